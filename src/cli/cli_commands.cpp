@@ -1,0 +1,41 @@
+#include "cli_commands.h"
+
+#include <fmt/core.h>
+
+namespace cellora::cli {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: cellora-cli [--help] [--version] <command> [options]\n"
+    "\n"
+    "Quorvant Cellora command-line tool.\n"
+    "\n"
+    "Options:\n"
+    "  --help       show this help and exit\n"
+    "  --version    show the version and exit\n";
+
+int UsageError(FILE* err, const std::string& what) {
+  fmt::print(err, "cellora-cli: {}\n", what);
+  fmt::print(err, "Try 'cellora-cli --help' for more information.\n");
+  return 2;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, FILE* out, FILE* err) {
+  if (args.empty()) return UsageError(err, "missing command");
+  const std::string& first = args[0];
+  if (first == "--help" || first == "-h") {
+    fmt::print(out, "{}", kUsage);
+    return 0;
+  }
+  if (first == "--version") {
+    fmt::print(out, "cellora-cli {}\n", CELLORA_VERSION);
+    return 0;
+  }
+  if (!first.empty() && first[0] == '-') return UsageError(err, "unknown option '" + first + "'");
+  return UsageError(err, "unknown command '" + first + "'");
+}
+
+}  // namespace cellora::cli

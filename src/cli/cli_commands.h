@@ -1,0 +1,13 @@
+// Command dispatch of cellora-cli, separate from main() so that tests can drive it.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace cellora::cli {
+
+// Exit codes: 0 success, 1 failure of the command, 2 usage error.
+int Run(const std::vector<std::string>& args, FILE* out, FILE* err);
+
+}  // namespace cellora::cli
