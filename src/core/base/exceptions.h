@@ -18,5 +18,6 @@ class EExprScanner : public ETabulo { public: using ETabulo::ETabulo; };
 class EExprParser : public ETabulo { public: using ETabulo::ETabulo; };
 class ECalcEngine : public ETabulo { public: using ETabulo::ETabulo; };
 class EZipError : public ETabulo { public: using ETabulo::ETabulo; };
+class EHttpError : public ETabulo { public: using ETabulo::ETabulo; };
 
 }  // namespace cellora

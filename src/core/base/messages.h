@@ -6,4 +6,115 @@ namespace cellora::msg {
 inline constexpr const char* kNoValidNumberOrUnits = "No valid number or units (%s)";
 inline constexpr const char* kUnknownLengthUnits = "Unknown length units";
 
+// ZIP container
+inline constexpr const char* kZipCorruptFile = "Corrupt ZIP file %s.";
+inline constexpr const char* kZipMultiDisk = "A central directory split over multiple disks is unsupported.";
+inline constexpr const char* kZipTooManyEntries = "Encountered %d file entries; maximum supported is %d.";
+inline constexpr const char* kZipOffsetTooLarge = "Position/offset %d is larger than maximum supported %d.";
+inline constexpr const char* kZipEncrypted = "Cannot unzip item \"%s\" : encryption is not supported.";
+inline constexpr const char* kZipPatchSet = "Cannot unzip item \"%s\" : Patch sets are not supported.";
+inline constexpr const char* kZipUnsupportedMethod = "Unsupported compression format %d";
+inline constexpr const char* kZipInvalidCrc = "Invalid CRC checksum while unzipping %s.";
+inline constexpr const char* kZipNameChangeWhileBusy = "Changing output file name is not allowed while (un)zipping.";
+inline constexpr const char* kZipMissingFileName = "Missing filename in entry %d.";
+inline constexpr const char* kZipMissingArchiveName = "Missing archive filename in streamed entry %d.";
+inline constexpr const char* kZipFileNotFound = "File \"%s\" does not exist.";
+inline constexpr const char* kZipNoExamineFileName = "No archive filename for examine operation.";
+inline constexpr const char* kZipNoStream = "No stream is opened.";
+inline constexpr const char* kZipMemberTooLarge = "Cannot unzip item \"%s\" : its size of %d bytes exceeds the limit of %d bytes.";
+inline constexpr const char* kZipInflatesBeyondSize = "Cannot unzip item \"%s\" : the data inflates beyond its recorded size.";
+inline constexpr const char* kZipCompressError = "Compression failed (zlib error %d).";
+inline constexpr const char* kZipNameTooLong = "Archive filename of entry %d is too long.";
+inline constexpr const char* kZipSourceChanged = "The data of entry \"%s\" changed while it was being zipped.";
+inline constexpr const char* kZipStreamName = "(stream)";
+
+// Streams and temporary files
+inline constexpr const char* kStreamReadError = "Stream read error.";
+inline constexpr const char* kStreamWriteError = "Stream write error: %s.";
+inline constexpr const char* kStreamSeekError = "Stream seek error: %s.";
+inline constexpr const char* kFileOpenError = "Cannot open file \"%s\": %s.";
+inline constexpr const char* kTempFileError = "Cannot create a temporary file in \"%s\": %s.";
+
+// XML
+inline constexpr const char* kXMLParseError = "XML error in %s at offset %d: %s";
+inline constexpr const char* kXMLDoctypeRefused = "XML error in %s: documents with a DOCTYPE declaration are refused.";
+
+// Worksheet and workbook
+inline constexpr const char* kNoFormulaEngine = "No formula engine is installed: the formula cannot be parsed.";
+inline constexpr const char* kFormulaEngineLacksOperation = "The installed formula engine does not support this operation.";
+inline constexpr const char* kFormulaErrorInCell = "Formula error in cell \"%s!%s\": %s";
+inline constexpr const char* kIncompatibleNumberFormat = "Trying to use an incompatible number format.";
+inline constexpr const char* kNoValidNumberFormatString = "No valid number format string (%s).";
+inline constexpr const char* kIncompatibleDateTimeFormat = "Trying to use an incompatible date/time format (%s).";
+inline constexpr const char* kWriteCurrencyFormatOnly = "[TsWorksheet.WriteCurrency] ANumFormat can only be nfCurrency or nfCurrencyRed";
+inline constexpr const char* kDateTimeFormatOnly = "WriteDateTimeFormat can only be called with date/time formats.";
+inline constexpr const char* kInvalidFontIndex = "Invalid font index";
+inline constexpr const char* kInvalidCellFormatIndex = "[Worksheet.WriteCellFormat] Invalid cell format index.";
+inline constexpr const char* kDuplicateWorksheet = "Duplicate worksheet \"%s\".";
+inline constexpr const char* kInvalidWorksheetName = "\"%s\" is not a valid worksheet name.";
+inline constexpr const char* kSheetNotInWorkbook = "[TsWorkbook.SelectSheet] Worksheet does not belong to the workbook";
+inline constexpr const char* kUnitNotSupported = "Unit not supported.";
+inline constexpr const char* kNoFormatItems = "[TsWorkbook.GetPointerToCellFormat]: No format items.";
+inline constexpr const char* kReadCellDataRequired = "[TsWorkbook.PrepareBeforeReading] Event handler \"OnReadCellData\" required for virtual mode.";
+inline constexpr const char* kWriteCellDataRequired = "[TsWorkbook.PrepareBeforeWriting] At least one sheet must have an event handler \"OnWriteCellData\" for virtual mode.";
+inline constexpr const char* kRowColIndexOverflow = "Cannot insert: the last used %s would move past the largest index.";
+
+// HTTP client
+inline constexpr const char* kHttpSetupFailed = "Could not set up the HTTP %s.";
+inline constexpr const char* kHttpReadTimeout = "Read timed out after %d milliseconds without data";
+inline constexpr const char* kHttpReplyTooLarge = "The reply is larger than %d bytes";
+
+// AI clients; the cell shows "#APIERR: " followed by one of these.
+inline constexpr const char* kAIContentNotFound = "Response content not found";
+inline constexpr const char* kAIApiError = "API Error: %s";
+inline constexpr const char* kAINetworkError = "Network Error: %s";
+inline constexpr const char* kAIHttpStatus = "API Error: HTTP %d";
+inline constexpr const char* kAIHttpRateLimit = "API Error: HTTP 429 (rate limit)";
+inline constexpr const char* kAIRedirectNotFollowed = "redirect to \"%s\" not followed";
+inline constexpr const char* kAIKeyNeedsHttps =
+    "API Error: The API key is sent only over HTTPS, or over HTTP to this computer; refused URL \"%s\"";
+inline constexpr const char* kAIContentNotText = "the answer content is not text";
+inline constexpr const char* kAIResultNotText = "the value of \"result\" is not text";
+inline constexpr const char* kAILocalResultMissing = "Parsed JSON does not contain \"result\": %s";
+inline constexpr const char* kAILocalJsonError = "Error parsing final JSON: %s | Raw JSON: %s";
+inline constexpr const char* kAIRemoteResultMissing = "Missing \"result\" field: %s";
+inline constexpr const char* kAIRemoteJsonError = "Invalid JSON: %s";
+inline constexpr const char* kAINoRemoteHost = "No remote AI host is configured (set CELLORA_REMOTE_AI_HOST)";
+inline constexpr const char* kAIUnknownFailure = "unknown failure";
+
+// Formula scanner, parser, registry and calculation
+inline constexpr const char* kUnterminatedString = "Unterminated string";
+inline constexpr const char* kUnexpectedCharInNumber = "Unexpected character in number : %s";
+inline constexpr const char* kInvalidNumericalValue = "Invalid numerical value : %s";
+inline constexpr const char* kUnknownCharacter = "Unknown character at pos %d: \"%s\"";
+inline constexpr const char* kIllegalOdsRange = "Illegal structure of an OpenDocument cell range.";
+inline constexpr const char* kExpectedRightSquareBracket = "Expected right square bracket at positon %d, but got %s";
+inline constexpr const char* kUseR1C1Expression = "Please use R1C1Expression";
+inline constexpr const char* kCannotEvaluate = "Cannot evaluate: error in expression";
+inline constexpr const char* kConvertR1C1 = "ConvertFormulaDialect cannot be used for Excel R1C1 syntax.";
+inline constexpr const char* kBadlyTerminated = "Badly terminated expression. Found token at position %d : %s";
+inline constexpr const char* kUnexpectedEnd = "Unexpected end of expression";
+inline constexpr const char* kExpectedRightBracket = "Expected right bracket at position %d, but got %s";
+inline constexpr const char* kExpectedLeftBracket = "Expected left bracket at position %d, but got %s";
+inline constexpr const char* kExpectedComma = "Expected comma (,) at position %d, but got %s";
+inline constexpr const char* kInvalidFloat = "%s is not a valid floating-point value";
+inline constexpr const char* kUnknownErrorType = "Unknown error type.";
+inline constexpr const char* kUnknownIdentifier = "Unknown identifier: %s";
+inline constexpr const char* kUnknownToken = "Unknown token at pos %d : %s";
+inline constexpr const char* kInvalidRangeParams = "Invalid parameters in cell range";
+inline constexpr const char* kNoOperand = "No operand for unary operation %s";
+inline constexpr const char* kCannotPercent = "Cannot perform percent operation on expression of type %s: %s";
+inline constexpr const char* kInvalidArgCount = "Invalid argument count for function %s";
+inline constexpr const char* kNestingTooDeep = "Formula nesting exceeds %d levels at position %d";
+inline constexpr const char* kEndOfFormula = "end of formula";
+inline constexpr const char* kInvalidResultType = "\"%s\" is not a valid return type indicator";
+inline constexpr const char* kDuplicateIdentifier = "An identifier with name \"%s\" already exists.";
+inline constexpr const char* kCircularReference = "Circular reference found when calculating worksheet formula in cell %s";
+inline constexpr const char* kNoFormulaSpecified = "CalcFormula: no formula specified.";
+inline constexpr const char* kCalcFailedWhileReading = "Calculation failed after reading: %s";
+
+// Number formats
+inline constexpr const char* kBuildNumberFormatDateTime =
+    "BuildNumberFormatString: Use BuildDateTimeFormatSstring to create a format string for date/time values.";
+
 }  // namespace cellora::msg

@@ -48,6 +48,31 @@ class TsFormulaEngine {
 
   // Calculates every formula of the workbook.
   virtual void CalcFormulas(TsWorkbook& book) = 0;
+
+  // --- Reference maintenance. Each parses the formula first when it has no parser yet, and on
+  // a change stores the new parser and its fdExcelA1 text in the record. The defaults raise
+  // ETabulo: an engine that cannot do this must not silently leave stale references.
+
+  // The formula of `source` rendered for cell (destRow, destCol) of `dest` (possibly in another
+  // workbook): relative references shift by the distance between the cells, references to other
+  // sheets are mapped by sheet name into dest's workbook.
+  virtual TParseResult CopyFormula(TsWorksheet& source, const TsFormula& formula, TsWorksheet& dest,
+                                   uint32_t destRow, uint32_t destCol);
+
+  // The sheet at `removedIndex` is about to leave `formula`'s workbook: references to later sheets
+  // move down by one, references to it become #REF! (ranges over several sheets shrink).
+  // Returns true when the expression changed.
+  virtual bool FixRemovedSheet(TsWorksheet& sheet, TsFormula& formula, int32_t removedIndex);
+
+  // Single-cell references to (fromRow, fromCol) of `movedSheet` now point to (toRow, toCol);
+  // range references stay. Returns true when the expression changed.
+  virtual bool FixMovedCell(TsWorksheet& sheet, TsFormula& formula, const TsWorksheet& movedSheet,
+                            uint32_t fromRow, uint32_t fromCol, uint32_t toRow, uint32_t toCol);
+
+  // Row/column `index` of `editedSheet` was inserted (isDelete false) or deleted. Returns true
+  // when the expression changed.
+  virtual bool FixReferences(TsWorksheet& sheet, TsFormula& formula, const TsWorksheet& editedSheet,
+                             uint32_t index, bool isRow, bool isDelete);
 };
 
 // The process-wide engine; nullptr until the formula library installs it.

@@ -1,0 +1,411 @@
+#include "model/row_col_tree.h"
+
+#include <cstring>
+
+namespace cellora {
+
+// --- TsRowColIndex ---------------------------------------------------------------------------
+
+namespace {
+constexpr uint32_t kFirstLeafCapacity = 8;
+}  // namespace
+
+TsRowColIndex::TLeaf* TsRowColIndex::NewLeaf(uint32_t cap) {
+  void* mem = ::operator new(sizeof(TLeaf) + size_t{cap} * (sizeof(uint64_t) + sizeof(void*)));
+  auto* leaf = static_cast<TLeaf*>(mem);
+  leaf->Count = 0;
+  leaf->Cap = cap;
+  return leaf;
+}
+
+void TsRowColIndex::FreeLeaf(TLeaf* leaf) {
+  ::operator delete(leaf);
+}
+
+TsRowColIndex::TLeaf* TsRowColIndex::GrowLeaf(TLeaf* leaf, uint32_t cap) {
+  TLeaf* grown = NewLeaf(cap);
+  grown->Count = leaf->Count;
+  std::memcpy(grown->Keys(), leaf->Keys(), leaf->Count * sizeof(uint64_t));
+  std::memcpy(grown->Recs(), leaf->Recs(), leaf->Count * sizeof(void*));
+  FreeLeaf(leaf);
+  return grown;
+}
+
+void TsRowColIndex::Clear() {
+  for (TLeaf* leaf : leaves_) FreeLeaf(leaf);
+  leaves_.clear();
+  firstKeys_.clear();
+  leaves_.shrink_to_fit();
+  firstKeys_.shrink_to_fit();
+  count_ = 0;
+}
+
+uint32_t TsRowColIndex::LeafFor(uint64_t key) const {
+  auto it = std::upper_bound(firstKeys_.begin(), firstKeys_.end(), key);
+  return it == firstKeys_.begin() ? 0 : static_cast<uint32_t>(it - firstKeys_.begin() - 1);
+}
+
+void* TsRowColIndex::Find(uint64_t key) const {
+  if (count_ == 0) return nullptr;
+  const TLeaf* leaf = leaves_[LeafFor(key)];
+  const uint64_t* keys = leaf->Keys();
+  const uint64_t* it = std::lower_bound(keys, keys + leaf->Count, key);
+  return it != keys + leaf->Count && *it == key ? leaf->Recs()[it - keys] : nullptr;
+}
+
+void** TsRowColIndex::FindOrInsert(uint64_t key, bool& inserted) {
+  inserted = true;
+  if (leaves_.empty()) {
+    leaves_.push_back(NewLeaf(kFirstLeafCapacity));
+    firstKeys_.push_back(key);
+  } else {
+    // Loading in row order appends past the last key: no search needed.
+    TLeaf* last = leaves_.back();
+    if (key > last->Keys()[last->Count - 1]) {
+      ++count_;
+      return InsertAt(static_cast<uint32_t>(leaves_.size() - 1), last->Count, key);
+    }
+  }
+  uint32_t leafIndex = LeafFor(key);
+  TLeaf* leaf = leaves_[leafIndex];
+  const uint64_t* keys = leaf->Keys();
+  auto slot = static_cast<uint32_t>(std::lower_bound(keys, keys + leaf->Count, key) - keys);
+  if (slot < leaf->Count && keys[slot] == key) {
+    inserted = false;
+    return leaf->Recs() + slot;
+  }
+  ++count_;
+  return InsertAt(leafIndex, slot, key);
+}
+
+void** TsRowColIndex::InsertAt(uint32_t leafIndex, uint32_t slot, uint64_t key) {
+  TLeaf* leaf = leaves_[leafIndex];
+  if (leaf->Count == leaf->Cap) {
+    if (leaf->Cap < kLeafCapacity) {
+      leaf = leaves_[leafIndex] = GrowLeaf(leaf, std::min(leaf->Cap * 2, kLeafCapacity));
+    } else if (leafIndex + 1 == leaves_.size() && slot == leaf->Count) {
+      // Appending past the end (row-order loading): start a new leaf, leave this one full.
+      TLeaf* fresh = NewLeaf(kLeafCapacity);
+      leaves_.push_back(fresh);
+      firstKeys_.push_back(key);
+      leaf = fresh;
+      ++leafIndex;
+      slot = 0;
+    } else {
+      uint32_t keep = leaf->Count / 2;
+      SplitLeaf(leafIndex, keep);
+      if (slot > keep) {
+        slot -= keep;
+        ++leafIndex;
+      }
+      leaf = leaves_[leafIndex];
+    }
+  }
+  uint64_t* keys = leaf->Keys();
+  void** recs = leaf->Recs();
+  std::memmove(keys + slot + 1, keys + slot, (leaf->Count - slot) * sizeof(uint64_t));
+  std::memmove(recs + slot + 1, recs + slot, (leaf->Count - slot) * sizeof(void*));
+  keys[slot] = key;
+  recs[slot] = nullptr;
+  ++leaf->Count;
+  if (slot == 0) firstKeys_[leafIndex] = key;
+  return recs + slot;
+}
+
+void TsRowColIndex::SplitLeaf(uint32_t leafIndex, uint32_t keep) {
+  TLeaf* leaf = leaves_[leafIndex];
+  TLeaf* upper = NewLeaf(kLeafCapacity);
+  upper->Count = leaf->Count - keep;
+  std::memcpy(upper->Keys(), leaf->Keys() + keep, upper->Count * sizeof(uint64_t));
+  std::memcpy(upper->Recs(), leaf->Recs() + keep, upper->Count * sizeof(void*));
+  leaf->Count = keep;
+  leaves_.insert(leaves_.begin() + leafIndex + 1, upper);
+  firstKeys_.insert(firstKeys_.begin() + leafIndex + 1, upper->Keys()[0]);
+}
+
+void* TsRowColIndex::Remove(uint64_t key) {
+  if (count_ == 0) return nullptr;
+  uint32_t leafIndex = LeafFor(key);
+  const TLeaf* leaf = leaves_[leafIndex];
+  const uint64_t* keys = leaf->Keys();
+  auto slot = static_cast<uint32_t>(std::lower_bound(keys, keys + leaf->Count, key) - keys);
+  if (slot == leaf->Count || keys[slot] != key) return nullptr;
+  void* rec = leaf->Recs()[slot];
+  RemoveAt(leafIndex, slot);
+  --count_;
+  return rec;
+}
+
+void TsRowColIndex::RemoveAt(uint32_t leafIndex, uint32_t slot) {
+  TLeaf* leaf = leaves_[leafIndex];
+  uint64_t* keys = leaf->Keys();
+  void** recs = leaf->Recs();
+  std::memmove(keys + slot, keys + slot + 1, (leaf->Count - slot - 1) * sizeof(uint64_t));
+  std::memmove(recs + slot, recs + slot + 1, (leaf->Count - slot - 1) * sizeof(void*));
+  --leaf->Count;
+  if (leaf->Count == 0) {
+    FreeLeaf(leaf);
+    leaves_.erase(leaves_.begin() + leafIndex);
+    firstKeys_.erase(firstKeys_.begin() + leafIndex);
+    return;
+  }
+  if (slot == 0) firstKeys_[leafIndex] = keys[0];
+  // Keep leaves reasonably full after many deletions: merge with the next one when both fit
+  // into half a leaf.
+  if (leafIndex + 1 < leaves_.size()) {
+    TLeaf* next = leaves_[leafIndex + 1];
+    if (leaf->Count + next->Count <= kLeafCapacity / 2 && leaf->Cap >= leaf->Count + next->Count) {
+      std::memcpy(keys + leaf->Count, next->Keys(), next->Count * sizeof(uint64_t));
+      std::memcpy(recs + leaf->Count, next->Recs(), next->Count * sizeof(void*));
+      leaf->Count += next->Count;
+      FreeLeaf(next);
+      leaves_.erase(leaves_.begin() + leafIndex + 1);
+      firstKeys_.erase(firstKeys_.begin() + leafIndex + 1);
+    }
+  }
+}
+
+void TsRowColIndex::DropEmptyLeaves() {
+  size_t out = 0;
+  for (TLeaf* leaf : leaves_) {
+    if (leaf->Count == 0) {
+      FreeLeaf(leaf);
+    } else {
+      leaves_[out] = leaf;
+      firstKeys_[out] = leaf->Keys()[0];
+      ++out;
+    }
+  }
+  leaves_.resize(out);
+  firstKeys_.resize(out);
+}
+
+TsRowColIndex::TPos TsRowColIndex::Last() const {
+  if (count_ == 0) return kNone;
+  auto leaf = static_cast<uint32_t>(leaves_.size() - 1);
+  return {leaf, leaves_[leaf]->Count - 1};
+}
+
+TsRowColIndex::TPos TsRowColIndex::LowerBound(uint64_t key) const {
+  if (count_ == 0) return kNone;
+  uint32_t leafIndex = LeafFor(key);
+  const TLeaf* leaf = leaves_[leafIndex];
+  const uint64_t* keys = leaf->Keys();
+  auto slot = static_cast<uint32_t>(std::lower_bound(keys, keys + leaf->Count, key) - keys);
+  if (slot < leaf->Count) return {leafIndex, slot};
+  return leafIndex + 1 < leaves_.size() ? TPos{leafIndex + 1, 0} : kNone;
+}
+
+TsRowColIndex::TPos TsRowColIndex::FloorEntry(uint64_t key) const {
+  if (count_ == 0) return kNone;
+  uint32_t leafIndex = LeafFor(key);
+  const TLeaf* leaf = leaves_[leafIndex];
+  const uint64_t* keys = leaf->Keys();
+  auto slot = static_cast<uint32_t>(std::upper_bound(keys, keys + leaf->Count, key) - keys);
+  if (slot == 0) return kNone;  // only when key precedes every entry
+  return {leafIndex, slot - 1};
+}
+
+namespace {
+constexpr int kSkipProbes = 8;
+}  // namespace
+
+void TsRowColIndex::SkipTo(TPos& pos, uint64_t key) const {
+  for (int i = 0; i < kSkipProbes; ++i) {
+    Next(pos);
+    if (pos == kNone || KeyAt(pos) >= key) return;
+  }
+  pos = LowerBound(key);
+}
+
+void TsRowColIndex::SkipBackTo(TPos& pos, uint64_t key) const {
+  for (int i = 0; i < kSkipProbes; ++i) {
+    Prev(pos);
+    if (pos == kNone || KeyAt(pos) <= key) return;
+  }
+  pos = FloorEntry(key);
+}
+
+void TsRowColIndex::Next(TPos& pos) const {
+  if (++pos.Slot < leaves_[pos.Leaf]->Count) return;
+  pos = pos.Leaf + 1 < leaves_.size() ? TPos{pos.Leaf + 1, 0} : kNone;
+}
+
+void TsRowColIndex::Prev(TPos& pos) const {
+  if (pos.Slot > 0) {
+    --pos.Slot;
+  } else if (pos.Leaf == 0) {
+    pos = kNone;
+  } else {
+    --pos.Leaf;
+    pos.Slot = leaves_[pos.Leaf]->Count - 1;
+  }
+}
+
+size_t TsRowColIndex::MemoryUsed() const {
+  size_t bytes = leaves_.capacity() * sizeof(TLeaf*) + firstKeys_.capacity() * sizeof(uint64_t);
+  for (const TLeaf* leaf : leaves_)
+    bytes += sizeof(TLeaf) + size_t{leaf->Cap} * (sizeof(uint64_t) + sizeof(void*));
+  return bytes;
+}
+
+// --- TsCells ---------------------------------------------------------------------------------
+
+TCell* TsCells::NewData() {
+  TCell* cell = TsRowColAVLTree<TCell>::NewData();
+  cell->Worksheet = worksheet_;
+  return cell;
+}
+
+PCell TsCells::GetFirstCellOfRow(uint32_t row) const {
+  auto pos = index_.LowerBound(TsRowColIndex::MakeKey(row, 0));
+  if (pos == TsRowColIndex::kNone || TsRowColIndex::KeyRow(index_.KeyAt(pos)) != row)
+    return nullptr;
+  return static_cast<PCell>(index_.RecAt(pos));
+}
+
+PCell TsCells::GetLastCellOfRow(uint32_t row) const {
+  auto pos = index_.FloorEntry(TsRowColIndex::MakeKey(row, UINT32_MAX));
+  if (pos == TsRowColIndex::kNone || TsRowColIndex::KeyRow(index_.KeyAt(pos)) != row)
+    return nullptr;
+  return static_cast<PCell>(index_.RecAt(pos));
+}
+
+TsCellEnumerator TsCells::GetEnumerator() const {
+  return TsCellEnumerator(*this, 0, 0, ROW_COL_LAST, ROW_COL_LAST, false);
+}
+
+TsCellEnumerator TsCells::GetColEnumerator(uint32_t col, uint32_t startRow,
+                                           uint32_t endRow) const {
+  return TsCellEnumerator(*this, startRow, col, endRow, col, false);
+}
+
+TsCellEnumerator TsCells::GetRowEnumerator(uint32_t row, uint32_t startCol,
+                                           uint32_t endCol) const {
+  return TsCellEnumerator(*this, row, startCol, row, endCol, false);
+}
+
+TsCellEnumerator TsCells::GetRangeEnumerator(uint32_t startRow, uint32_t startCol,
+                                             uint32_t endRow, uint32_t endCol) const {
+  return TsCellEnumerator(*this, startRow, startCol, endRow, endCol, false);
+}
+
+TsCellEnumerator TsCells::GetReverseColEnumerator(uint32_t col, uint32_t startRow,
+                                                  uint32_t endRow) const {
+  return TsCellEnumerator(*this, startRow, col, endRow, col, true);
+}
+
+TsCellEnumerator TsCells::GetReverseRowEnumerator(uint32_t row, uint32_t startCol,
+                                                  uint32_t endCol) const {
+  return TsCellEnumerator(*this, row, startCol, row, endCol, true);
+}
+
+TsCellEnumerator TsCells::GetReverseRangeEnumerator(uint32_t startRow, uint32_t startCol,
+                                                    uint32_t endRow, uint32_t endCol) const {
+  return TsCellEnumerator(*this, startRow, startCol, endRow, endCol, true);
+}
+
+// --- TsComments, TsHyperlinks ----------------------------------------------------------------
+
+PsComment TsComments::AddComment(uint32_t row, uint32_t col, std::string_view text) {
+  PsComment comment = Add(row, col);
+  comment->Text = text;
+  return comment;
+}
+
+TsCommentEnumerator TsComments::GetEnumerator() const {
+  return TsCommentEnumerator(*this, 0, 0, ROW_COL_LAST, ROW_COL_LAST, false);
+}
+
+PsHyperlink TsHyperlinks::AddHyperlink(uint32_t row, uint32_t col, std::string_view target,
+                                       std::string_view tooltip) {
+  PsHyperlink link = Add(row, col);
+  link->Target = target;
+  link->Tooltip = tooltip;
+  return link;
+}
+
+TsHyperlinkEnumerator TsHyperlinks::GetEnumerator() const {
+  return TsHyperlinkEnumerator(*this, 0, 0, ROW_COL_LAST, ROW_COL_LAST, false);
+}
+
+// --- TsMergedCells ---------------------------------------------------------------------------
+
+PsCellRange TsMergedCells::AddRange(uint32_t row1, uint32_t col1, uint32_t row2, uint32_t col2) {
+  PsCellRange range = Add(row1, col1);
+  range->Row2 = row2;
+  range->Col2 = col2;
+  return range;
+}
+
+PsCellRange TsMergedCells::FindRangeWithCell(uint32_t row, uint32_t col) const {
+  for (PsCellRange range : *this)
+    if (range->Contains(row, col)) return range;
+  return nullptr;
+}
+
+TsCellRangeEnumerator TsMergedCells::GetEnumerator() const {
+  return TsCellRangeEnumerator(*this, 0, 0, ROW_COL_LAST, ROW_COL_LAST, false);
+}
+
+void TsMergedCells::DeleteRowOrCol(uint32_t index, bool isRow) {
+  // A range that spans the index keeps its corner while the ranges below it move up, so the
+  // corners can change their order: collect, adjust, and index them again (there are few).
+  std::vector<PsCellRange> ranges;
+  ranges.reserve(Count());
+  index_.ForEach([&](void* rec) { ranges.push_back(static_cast<PsCellRange>(rec)); });
+  index_.Clear();
+  for (PsCellRange range : ranges) {
+    uint32_t& first = isRow ? range->Row1 : range->Col1;
+    uint32_t& last = isRow ? range->Row2 : range->Col2;
+    if (index < first) {
+      --first;
+      --last;
+    } else if (index == first && index == last) {
+      Drop(range);
+      continue;
+    } else if (index <= last) {
+      --last;
+    }
+    // Overlapping ranges can meet on one corner; keep the first of them.
+    if (!index_.Insert(TsRowColIndex::MakeKey(range->Row1, range->Col1), range)) Drop(range);
+  }
+}
+
+void TsMergedCells::RelocateRecord(TsCellRange* rec, uint32_t row, uint32_t col) {
+  // The range keeps its size; its far corner is clamped to the last addressable index.
+  auto follow = [](uint32_t far, uint32_t oldNear, uint32_t newNear) {
+    uint64_t span = far >= oldNear ? far - oldNear : 0;
+    uint64_t moved = newNear + span;
+    return static_cast<uint32_t>(std::min<uint64_t>(moved, UNASSIGNED_ROW_COL_INDEX - 1));
+  };
+  rec->Row2 = follow(rec->Row2, rec->Row1, row);
+  rec->Col2 = follow(rec->Col2, rec->Col1, col);
+  rec->Row1 = row;
+  rec->Col1 = col;
+}
+
+// --- TsFormulas ------------------------------------------------------------------------------
+
+PsFormula TsFormulas::AddFormula(uint32_t row, uint32_t col, std::string_view text,
+                                 std::unique_ptr<TsParsedFormula> parser) {
+  PsFormula formula = Add(row, col);
+  formula->Text = text;
+  formula->Parser = std::move(parser);
+  formula->CalcState = csNotCalculated;
+  return formula;
+}
+
+void TsFormulas::DeleteFormula(const TCell* cell) {
+  if (cell) Delete(cell->Row, cell->Col);
+}
+
+PsFormula TsFormulas::FindFormula(const TCell* cell) const {
+  return cell ? Find(cell->Row, cell->Col) : nullptr;
+}
+
+TsFormulaEnumerator TsFormulas::GetEnumerator() const {
+  return TsFormulaEnumerator(*this, 0, 0, ROW_COL_LAST, ROW_COL_LAST, false);
+}
+
+}  // namespace cellora
