@@ -13,6 +13,8 @@ class ETabulo : public std::runtime_error {
 
 class ETabuloReader : public ETabulo { public: using ETabulo::ETabulo; };
 class ETabuloWriter : public ETabulo { public: using ETabulo::ETabulo; };
+// A registered format whose reader or writer is not provided yet.
+class ETabuloNotSupportedYet : public ETabulo { public: using ETabulo::ETabulo; };
 class ETabuloFormatLimits : public ETabuloWriter { public: using ETabuloWriter::ETabuloWriter; };
 class EExprScanner : public ETabulo { public: using ETabulo::ETabulo; };
 class EExprParser : public ETabulo { public: using ETabulo::ETabulo; };

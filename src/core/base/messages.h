@@ -15,8 +15,6 @@ inline constexpr const char* kZipEncrypted = "Cannot unzip item \"%s\" : encrypt
 inline constexpr const char* kZipPatchSet = "Cannot unzip item \"%s\" : Patch sets are not supported.";
 inline constexpr const char* kZipUnsupportedMethod = "Unsupported compression format %d";
 inline constexpr const char* kZipInvalidCrc = "Invalid CRC checksum while unzipping %s.";
-inline constexpr const char* kZipNameChangeWhileBusy = "Changing output file name is not allowed while (un)zipping.";
-inline constexpr const char* kZipMissingFileName = "Missing filename in entry %d.";
 inline constexpr const char* kZipMissingArchiveName = "Missing archive filename in streamed entry %d.";
 inline constexpr const char* kZipFileNotFound = "File \"%s\" does not exist.";
 inline constexpr const char* kZipNoExamineFileName = "No archive filename for examine operation.";
@@ -116,5 +114,26 @@ inline constexpr const char* kCalcFailedWhileReading = "Calculation failed after
 // Number formats
 inline constexpr const char* kBuildNumberFormatDateTime =
     "BuildNumberFormatString: Use BuildDateTimeFormatSstring to create a format string for date/time values.";
+
+// Format registry, reading and writing files
+inline constexpr const char* kFormatAlreadyRegistered = "[RegisterSpreadFormat] Spreadsheet format is already registered.";
+inline constexpr const char* kFormatExtensionsNeeded = "[RegisterSpreadFormat] File extensions needed for registering a file format.";
+inline constexpr const char* kFormatNameMissing = "[RegisterSpreadFormat] File format name is not specified.";
+inline constexpr const char* kFileNotFound = "File \"%s\" not found.";
+inline constexpr const char* kReaderNotFound = "Reader not found for file \"%s\"";
+inline constexpr const char* kNotValidSpreadsheetFile = "\"%s\" is not a valid spreadsheet file";
+inline constexpr const char* kUnsupportedReadFormat = "Tried to read a spreadsheet using an unsupported format";
+inline constexpr const char* kUnsupportedWriteFormat = "Tried to write a spreadsheet using an unsupported format";
+inline constexpr const char* kUserFormatRead = "[TsWorkbook.ReadFromFile] Don't call this method for user-provided file formats.";
+inline constexpr const char* kUserFormatWrite = "[TsWorkbook.WriteToFile] Don't call this method for user-provided file formats.";
+inline constexpr const char* kInvalidSaveExtension = "Attempting to save a spreadsheet by extension, but the extension %s is not valid.";
+inline constexpr const char* kFileAlreadyExists = "File \"%s\" already exists.";
+inline constexpr const char* kTooManyRows = "This workbook contains %d rows, but the selected file format does not support more than %d rows.";
+inline constexpr const char* kTooManyCols = "This workbook contains %d columns, but the selected file format does not support more than %d columns.";
+inline constexpr const char* kSheetNameTooLong = "File cannot be written because the name of worksheet \"%s\" is too long (max %d characters).";
+inline constexpr const char* kFileEncrypted = "File is encrypted.";
+inline constexpr const char* kPasswordRequired = "Password required to open this workbook.";
+inline constexpr const char* kFormatNotSupportedYet = "The file format \"%s\" is not supported yet.";
+inline constexpr const char* kCsvNumberFormatRefused = "The number format \"%s\" for CSV output is not a single floating-point conversion; numbers were written as displayed.";
 
 }  // namespace cellora::msg

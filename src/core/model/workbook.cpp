@@ -1,0 +1,200 @@
+// Workbook: construction, the sheet list with its naming rules, selection and removal of sheets.
+#include "model/workbook.h"
+
+#include <fmt/printf.h>
+
+#include "base/exceptions.h"
+#include "base/messages.h"
+#include "model/formula_engine_link.h"
+#include "model/text_compare.h"
+#include "model/worksheet.h"
+
+namespace cellora {
+
+namespace {
+
+constexpr std::string_view kInvalidSheetNameChars = "*/:?[\\]";
+
+}  // namespace
+
+std::string TsBasicWorkbook::ErrorMsg() const {
+  std::string text;
+  for (const std::string& line : Log) {
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
+  return text;
+}
+
+TsWorkbook::TsWorkbook() {
+  SetDefaultFont("Arial", 10.0f);
+  InitFonts();
+  AddDefaultFormat();
+}
+
+TsWorkbook::~TsWorkbook() {
+  DisableNotifications();
+  activeWorksheet_ = nullptr;
+  worksheets_.clear();
+}
+
+void TsWorkbook::AddDefaultFormat() {
+  TsCellFormat format;
+  format.Protection = TsCellProtections(cpLockCell);
+  cellFormats_.Add(format);
+}
+
+// --- Worksheets -------------------------------------------------------------------------------
+
+TsWorksheet* TsWorkbook::GetWorksheetByIndex(int32_t index) const {
+  if (index < 0 || index >= GetWorksheetCount()) return nullptr;
+  return worksheets_[static_cast<size_t>(index)].get();
+}
+
+TsWorksheet* TsWorkbook::GetWorksheetByName(std::string_view name) const {
+  for (const auto& sheet : worksheets_) {
+    if (SameTextIgnoringCase(sheet->Name(), name)) return sheet.get();
+  }
+  return nullptr;
+}
+
+int32_t TsWorkbook::GetWorksheetIndex(const TsWorksheet* sheet) const {
+  for (size_t i = 0; i < worksheets_.size(); ++i) {
+    if (worksheets_[i].get() == sheet) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+int32_t TsWorkbook::GetWorksheetIndex(std::string_view name) const {
+  return GetWorksheetIndex(GetWorksheetByName(name));
+}
+
+bool TsWorkbook::SheetNameInUse(std::string_view name, const TsWorksheet* except) const {
+  for (const auto& sheet : worksheets_) {
+    if (sheet.get() != except && SameTextIgnoringCase(sheet->Name(), name)) return true;
+  }
+  return false;
+}
+
+static bool HasValidSheetNameChars(std::string_view name) {
+  return !name.empty() && name.find_first_of(kInvalidSheetNameChars) == std::string_view::npos;
+}
+
+bool TsWorkbook::ValidWorksheetName(std::string& name, bool replaceDuplicateName) const {
+  if (!HasValidSheetNameChars(name)) return false;
+  if (!SheetNameInUse(name, nullptr)) return true;
+  if (!replaceDuplicateName) return false;
+  for (int32_t n = 1;; ++n) {
+    std::string candidate = name + std::to_string(n);
+    if (!SheetNameInUse(candidate, nullptr)) {
+      name = candidate;
+      return true;
+    }
+  }
+}
+
+bool TsWorkbook::ValidNewName(const TsWorksheet& sheet, std::string_view name) const {
+  return HasValidSheetNameChars(name) && !SheetNameInUse(name, &sheet);
+}
+
+TsWorksheet* TsWorkbook::AddWorksheet(std::string_view name, bool replaceDuplicateName) {
+  std::string validName(name);
+  if (!replaceDuplicateName && GetWorksheetByName(name))
+    throw ETabulo(fmt::sprintf(msg::kDuplicateWorksheet, validName));
+  if (!ValidWorksheetName(validName, replaceDuplicateName))
+    throw ETabulo(fmt::sprintf(msg::kInvalidWorksheetName, validName));
+  worksheets_.push_back(std::make_unique<TsWorksheet>(this));
+  TsWorksheet* sheet = worksheets_.back().get();
+  sheet->ActiveCellRow = 0;
+  sheet->ActiveCellCol = 0;
+  sheet->AssignName(validName);
+  if (NotificationsEnabled() && OnAddWorksheet) OnAddWorksheet(*this, *sheet);
+  if (!activeWorksheet_) SelectWorksheet(sheet);
+  return sheet;
+}
+
+void TsWorkbook::SelectWorksheet(TsWorksheet* sheet) {
+  if (sheet && GetWorksheetIndex(sheet) < 0) throw ETabulo(msg::kSheetNotInWorkbook);
+  activeWorksheet_ = sheet;
+  if (!IsReading() && sheet && OnSelectWorksheet) OnSelectWorksheet(*this, *sheet);
+}
+
+void TsWorkbook::ChangedWorksheet(TsWorksheet* sheet) {
+  if (IsReading() || !NotificationsEnabled() || !sheet) return;
+  if (OnChangeWorksheet) OnChangeWorksheet(*this, *sheet);
+}
+
+// References to the removed sheet become #REF!, those to later sheets move down by one; defined
+// names follow the same rule.
+void TsWorkbook::FixFormulasForRemovedSheet(int32_t removedIndex, bool& changed) {
+  DefinedNames.FixRemovedSheet(removedIndex);
+  for (const auto& sheet : worksheets_) sheet->DefinedNames.FixRemovedSheet(removedIndex);
+  TsFormulaEngine* engine = GetFormulaEngine();
+  if (!engine || Options.Contains(boIgnoreFormulas)) return;
+  TsCalcGuard guard(*this);
+  for (int32_t i = 0; i < GetWorksheetCount(); ++i) {
+    if (i == removedIndex) continue;
+    TsWorksheet& sheet = *worksheets_[static_cast<size_t>(i)];
+    for (TsFormula* formula : sheet.Formulas) {
+      if (engine->FixRemovedSheet(sheet, *formula, removedIndex)) changed = true;
+    }
+  }
+}
+
+// The active sheet moves to a neighbour before the removed sheet is destroyed, so it never
+// dangles.
+void TsWorkbook::RemoveWorksheet(TsWorksheet* sheet) {
+  int32_t index = GetWorksheetIndex(sheet);
+  if (GetWorksheetCount() < 2 || index < 0) return;
+  if (OnRemovingWorksheet) OnRemovingWorksheet(*this, *sheet);
+  bool changed = false;
+  FixFormulasForRemovedSheet(index, changed);
+  if (activeWorksheet_ == sheet) {
+    int32_t neighbour = index + 1 < GetWorksheetCount() ? index + 1 : index - 1;
+    SelectWorksheet(worksheets_[static_cast<size_t>(neighbour)].get());
+  }
+  DestroySheetAt(index);
+  if (changed) RebuildFormulas();
+  if (Options.Contains(boAutoCalc)) CalcFormulas();
+  if (OnRemoveWorksheet) OnRemoveWorksheet(*this, index);
+}
+
+void TsWorkbook::DestroySheetAt(int32_t index) {
+  std::unique_ptr<TsWorksheet> doomed = std::move(worksheets_[static_cast<size_t>(index)]);
+  worksheets_.erase(worksheets_.begin() + index);
+}
+
+void TsWorkbook::RemoveAllWorksheets() {
+  activeWorksheet_ = nullptr;
+  worksheets_.clear();
+  if (NotificationsEnabled() && OnRemoveWorksheet) OnRemoveWorksheet(*this, -1);
+}
+
+// --- Calculation ------------------------------------------------------------------------------
+
+void TsWorkbook::CalcFormulas() {
+  TsFormulaEngine* engine = GetFormulaEngine();
+  if (!engine || Options.Contains(boIgnoreFormulas)) return;
+  TsCalcGuard guard(*this);
+  engine->CalcFormulas(*this);
+}
+
+void TsWorkbook::CalcFormulasAfterReading() {
+  try {
+    CalcFormulas();
+  } catch (const ETabulo& e) {
+    AddErrorMsg(e.what());
+  }
+}
+
+void TsWorkbook::RebuildFormulas() {
+  TsFormulaEngine* engine = GetFormulaEngine();
+  if (rebuildLock_ > 0 || !engine) return;
+  for (const auto& sheet : worksheets_) {
+    for (TsFormula* formula : sheet->Formulas) {
+      if (formula->Parser) formula->Text = engine->FormulaAsString(*sheet, *formula, fdExcelA1);
+    }
+  }
+}
+
+}  // namespace cellora
