@@ -1,14 +1,138 @@
-// The main window of the desktop app.
+// The main window: owns the workbook source and the controls bound to it, carries every command
+// as an action in the menus and toolbars, and keeps the settings of the AI services and the
+// deferral flag.
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "ai/ai_settings.h"
+#include "controls/worksheet_grid.h"
+
+class QAction;
+class QUrl;
+class QMenu;
+class QSplitter;
+class QTabBar;
+class QTimer;
+class QToolBar;
+class QWidget;
 
 namespace cellora::app {
+
+class TsCellEdit;
+class TsCellIndicator;
+class TsSpreadsheetInspector;
+class TsWorkbookSource;
+class TsWorkbookTabControl;
+struct TCommandDef;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
  public:
   explicit TMainForm(QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // --- State shared with the AI functions and the commands ------------------------------------
+  TPerplexitySettings PerplexitySettings;
+  TAskLocalSettings AskLocalSettings;
+  bool DeferCalculation = false;
+  bool Loading = false;
+
+  // --- Configuration (configuration file, read after creation, written at close) -------------
+  void ReadConfiguration();
+  void WriteConfiguration();
+  void SavePerplexitySettings();
+  void SaveAskLocalSettings();
+
+  // --- Recalculation ---------------------------------------------------------------------------
+  void RecalculateFormulas();
+  // Recalculates the formula cells of a rectangle in grid coordinates.
+  void RecalculateSelectedRange(const TGridRect& rect);
+
+  // --- Window handlers -------------------------------------------------------------------------
+  void FormCreate();
+  void FormShow();
+  void FormCloseQuery(bool& canClose);
+  void FormClose();
+  void UpdateInspector();
+  void WorksheetGridClickHyperlink(const TsHyperlink& hyperlink);
+  // Ctrl+Shift+wheel zooms by 1.05 per step; returns whether the turn was handled.
+  bool WorksheetGridMouseWheel(Qt::KeyboardModifiers shift, int wheelDelta);
+  void InspectorTabControlChange(int index);
+  void InspectorEnter();
+  void InspectorExit();
+
+  // --- Command handlers ------------------------------------------------------------------------
+  void AcRecalculateFormulasExecute();
+  void AcRecalculateSelectedCellExecute();
+  void AcRecalculateSelectedRangeExecute();
+  void AcSettingsDeferCalculationExecute();
+  void AcPerplexitySettingsExecute();
+  void AcAskLocalSettingsExecute();
+  void AcViewInspectorExecute();
+  void AcSettingsReadFormulasExecute();
+  void AcSettingsAutoUpdateRowheightsExecute();
+
+  // --- Controls --------------------------------------------------------------------------------
+  TsWorkbookSource* WorkbookSource = nullptr;
+  TsWorkbookTabControl* WorkbookTabControl = nullptr;
+  TsWorksheetGrid* WorksheetGrid = nullptr;
+  TsCellIndicator* CellIndicator = nullptr;
+  TsCellEdit* CellEdit = nullptr;
+  QWidget* AddressPanel = nullptr;
+  QSplitter* AddressSplitter = nullptr;
+  QSplitter* InspectorSplitter = nullptr;
+  QWidget* InspectorTabControl = nullptr;  // the inspector panel: tabs over the inspector
+  QTabBar* InspectorTabs = nullptr;
+  TsSpreadsheetInspector* Inspector = nullptr;
+  QToolBar* ToolBar1 = nullptr;
+  QToolBar* ToolBar2 = nullptr;
+  QTimer* Timer1 = nullptr;
+
+  // The action named `name` (for example "AcRecalculateFormulas"), or nullptr.
+  QAction* Action(const QString& name) const;
+  QAction* AcRecalculateFormulas = nullptr;
+  QAction* AcRecalculateSelectedCell = nullptr;
+  QAction* AcRecalculateSelectedRange = nullptr;
+  QAction* AcSettingsDeferCalculation = nullptr;
+  QAction* AcPerplexitySettings = nullptr;
+  QAction* AcAskLocalSettings = nullptr;
+  QAction* AcViewInspector = nullptr;
+  QAction* AcSettingsReadFormulas = nullptr;
+  QAction* AcSettingsAutoUpdateRowheights = nullptr;
+  QAction* AcFileExit = nullptr;
+
+  // Whether the one-shot registration timer has fired (and the AI functions hook ran).
+  bool RegistrationTimerFired() const { return timerFired_; }
+  // Opens a URL with the system's handler; tests replace it.
+  std::function<bool(const QUrl&)> OpenUrl;
+  // The inspector panel's width and whether it is shown.
+  int InspectorWidth() const;
+  void SetInspectorWidth(int width);
+  bool InspectorVisible() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateActions();
+  QAction* MakeAction(const TCommandDef& def);
+  void CreateMenus();
+  void CreateToolBars();
+  void CreateControls();
+  void Timer1Timer();
+
+  std::map<QString, QAction*> actions_;
+  bool shown_ = false;
+  bool timerFired_ = false;
+  int inspectorWidth_ = 300;
 };
 
 }  // namespace cellora::app

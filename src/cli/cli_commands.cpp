@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include "formula/formula_engine.h"
+
 namespace cellora::cli {
 
 namespace {
@@ -13,7 +15,13 @@ constexpr const char* kUsage =
     "\n"
     "Options:\n"
     "  --help       show this help and exit\n"
-    "  --version    show the version and exit\n";
+    "  --version    show the version and exit\n"
+    "\n"
+    "Commands:\n"
+    "  eval [--set CELL=VALUE]... FORMULA   print the value of a formula\n"
+    "  convert IN OUT [--from NAME] [--to NAME]   convert a file (formats by technical name)\n"
+    "  dump FILE [--from NAME]              print every non-empty cell, one per line\n"
+    "  (convert and dump accept --csv-delimiter C, --csv-encoding NAME, --csv-no-detect)\n";
 
 int UsageError(FILE* err, const std::string& what) {
   fmt::print(err, "cellora-cli: {}\n", what);
@@ -24,6 +32,7 @@ int UsageError(FILE* err, const std::string& what) {
 }  // namespace
 
 int Run(const std::vector<std::string>& args, FILE* out, FILE* err) {
+  cellora::InstallFormulaEngine();
   if (args.empty()) return UsageError(err, "missing command");
   const std::string& first = args[0];
   if (first == "--help" || first == "-h") {
@@ -34,6 +43,9 @@ int Run(const std::vector<std::string>& args, FILE* out, FILE* err) {
     fmt::print(out, "cellora-cli {}\n", CELLORA_VERSION);
     return 0;
   }
+  if (first == "eval") return RunEval({args.begin() + 1, args.end()}, out, err);
+  if (first == "convert") return RunConvert({args.begin() + 1, args.end()}, out, err);
+  if (first == "dump") return RunDump({args.begin() + 1, args.end()}, out, err);
   if (!first.empty() && first[0] == '-') return UsageError(err, "unknown option '" + first + "'");
   return UsageError(err, "unknown command '" + first + "'");
 }

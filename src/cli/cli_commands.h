@@ -10,4 +10,11 @@ namespace cellora::cli {
 // Exit codes: 0 success, 1 failure of the command, 2 usage error.
 int Run(const std::vector<std::string>& args, FILE* out, FILE* err);
 
+// eval [--set CELL=VALUE]... FORMULA (arguments after the command name).
+int RunEval(const std::vector<std::string>& args, FILE* out, FILE* err);
+
+// convert IN OUT [--from NAME] [--to NAME] [--csv-...] and dump FILE [--from NAME] [--csv-...].
+int RunConvert(const std::vector<std::string>& args, FILE* out, FILE* err);
+int RunDump(const std::vector<std::string>& args, FILE* out, FILE* err);
+
 }  // namespace cellora::cli

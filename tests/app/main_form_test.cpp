@@ -1,7 +1,17 @@
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QUrl>
 #include <gtest/gtest.h>
 
+#include "app_test_support.h"
+#include "controls/spreadsheet_inspector.h"
+#include "controls/workbook_source.h"
 #include "main_form.h"
+#include "model/worksheet.h"
 
 int main(int argc, char** argv) {
   // GUI tests run offscreen unless told otherwise (test discovery starts us without ctest's env).
@@ -11,9 +21,150 @@ int main(int argc, char** argv) {
   return RUN_ALL_TESTS();
 }
 
-TEST(MainForm, OpensWithTitleAndClosesCleanly) {
-  cellora::app::TMainForm form;
+namespace cellora::app::test {
+namespace {
+
+using MainForm = TAppTest;
+
+TEST_F(MainForm, OpensWithTitleAndClosesCleanly) {
+  TMainForm form;
   form.show();
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Quorvant Cellora"));
   EXPECT_TRUE(form.close());
+  EXPECT_EQ(form.Timer1, nullptr) << "closing frees the registration timer";
 }
+
+TEST_F(MainForm, StartsWithAnEmptyWorkbookOfOneSheet) {
+  TMainForm form;
+  ASSERT_NE(form.WorkbookSource->Workbook(), nullptr);
+  EXPECT_EQ(form.WorkbookSource->Workbook()->GetWorksheetCount(), 1);
+  EXPECT_EQ(form.WorkbookSource->Worksheet()->Name(), "Sheet1");
+  const TsWorkbookOptions expected{boAutoCalc, boCalcBeforeSaving, boReadFormulas};
+  EXPECT_EQ(form.WorkbookSource->Workbook()->Options & expected, expected);
+  EXPECT_EQ(form.WorksheetGrid->ZoomFactor(), 1.0);
+  EXPECT_TRUE(form.WorksheetGrid->TextOverflow());
+  EXPECT_EQ(form.WorksheetGrid->FrozenRows(), 0u);
+  EXPECT_FALSE(form.InspectorVisible());
+}
+
+TEST_F(MainForm, MenusInTheirOrderWithTheCommandsOfThisWindow) {
+  TMainForm form;
+  QStringList titles;
+  for (QAction* action : form.menuBar()->actions()) titles << action->text();
+  EXPECT_EQ(titles, (QStringList{"File", "Edit", "Worksheet", "Row", "Column", "Cell", "View", "Settings"}));
+  struct TCase {
+    const char* Name;
+    const char* Caption;
+    bool Enabled;
+  };
+  const TCase cases[] = {
+      {"AcRecalculateFormulas", "Recalculate Formulas", true},
+      {"AcRecalculateSelectedCell", "Recalculate Selected Cell", true},
+      {"AcRecalculateSelectedRange", "Recalculate Selected Range", true},
+      {"AcSettingsDeferCalculation", "Defer Formula Calculation", true},
+      {"AcPerplexitySettings", "Perplexity AI API Settings", true},
+      {"AcAskLocalSettings", "Local AI API Settings", true},
+      {"AcFileExit", "E&xit", true},
+      {"AcFileOpen", "&Open ...", false},
+      {"AcCopyCustom", "Copy (Custom)", false},
+      {"AcShowCols", "Show columns", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QAction* action = form.Action(QString::fromLatin1(c.Name));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), QString::fromUtf8(c.Caption));
+    EXPECT_EQ(action->isEnabled(), c.Enabled);
+  }
+  EXPECT_TRUE(form.AcSettingsDeferCalculation->isCheckable());
+  EXPECT_EQ(form.AcRecalculateFormulas->toolTip().count(QLatin1Char('\n')), 3);
+  EXPECT_TRUE(form.ToolBar2->actions().contains(form.AcRecalculateSelectedRange));
+  EXPECT_TRUE(form.ToolBar2->actions().contains(form.AcPerplexitySettings));
+}
+
+TEST_F(MainForm, RegistrationTimerFiresOnce) {
+  TMainForm form;
+  EXPECT_FALSE(form.RegistrationTimerFired());
+  EXPECT_TRUE(WaitFor([&] { return form.RegistrationTimerFired(); }));
+}
+
+TEST_F(MainForm, ControlShiftWheelZooms) {
+  TMainForm form;
+  const auto both = Qt::ControlModifier | Qt::ShiftModifier;
+  EXPECT_TRUE(form.WorksheetGridMouseWheel(both, 120));
+  EXPECT_DOUBLE_EQ(form.WorksheetGrid->ZoomFactor(), 1.05);
+  form.WorksheetGrid->SetZoomFactor(1.0);
+  EXPECT_TRUE(form.WorksheetGridMouseWheel(both | Qt::AltModifier, -120));
+  EXPECT_NEAR(form.WorksheetGrid->ZoomFactor(), 0.952, 0.001);
+  EXPECT_FALSE(form.WorksheetGridMouseWheel(Qt::ControlModifier, 120)) << "Ctrl alone scrolls";
+  EXPECT_FALSE(form.WorksheetGridMouseWheel(Qt::ShiftModifier, 120));
+  form.WorksheetGrid->SetZoomFactor(99.0);
+  form.WorksheetGridMouseWheel(both, 120);
+  EXPECT_DOUBLE_EQ(form.WorksheetGrid->ZoomFactor(), 100.0);
+  form.WorksheetGrid->SetZoomFactor(0.0101);
+  form.WorksheetGridMouseWheel(both, -120);
+  EXPECT_DOUBLE_EQ(form.WorksheetGrid->ZoomFactor(), 0.01);
+}
+
+TEST_F(MainForm, HyperlinksOpenOnlyKnownSchemes) {
+  TMainForm form;
+  std::vector<QUrl> opened;
+  form.OpenUrl = [&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  };
+  form.WorksheetGridClickHyperlink(TsHyperlink{0, 0, "MAILTO:someone@example.test", ""});
+  form.WorksheetGridClickHyperlink(TsHyperlink{0, 0, "https://example.test/a?b=c", ""});
+  form.WorksheetGridClickHyperlink(TsHyperlink{0, 0, "#Sheet2!A1", ""});
+  form.WorksheetGridClickHyperlink(TsHyperlink{0, 0, "javascript:alert(1)", ""});
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0].scheme().toLower(), QStringLiteral("mailto"));
+  ASSERT_EQ(messages_.size(), 2u);
+  EXPECT_EQ(messages_[0].Text, QStringLiteral("Hyperlink #Sheet2!A1 clicked"));
+  EXPECT_EQ(messages_[1].Text, QStringLiteral("Hyperlink javascript:alert(1) clicked"));
+}
+
+TEST_F(MainForm, InspectorTabsSelectTheModeAndTheViewCommandShowsThePanel) {
+  TMainForm form;
+  form.show();
+  QStringList tabs;
+  for (int i = 0; i < form.InspectorTabs->count(); ++i) tabs << form.InspectorTabs->tabText(i);
+  EXPECT_EQ(tabs, (QStringList{"Workbook", "Worksheet", "Cell values", "Cell properties", "Row", "Column"}));
+  form.InspectorTabs->setCurrentIndex(2);
+  EXPECT_EQ(form.Inspector->Mode(), imCellValue);
+  form.WorkbookSource->Worksheet()->WriteText(0, 0, "abc");
+  form.AcViewInspector->trigger();
+  EXPECT_TRUE(form.InspectorVisible());
+  bool found = false;
+  for (int r = 0; r < form.Inspector->rowCount(); ++r)
+    found = found || form.Inspector->item(r, 1)->text() == QStringLiteral("abc");
+  EXPECT_TRUE(found);
+  form.AcViewInspector->trigger();
+  EXPECT_FALSE(form.InspectorVisible());
+}
+
+// Saves a picture of the window when CELLORA_SCREENSHOT names a file (for looking at it).
+TEST_F(MainForm, GrabsThePaintedWindow) {
+  TMainForm form;
+  TsWorksheet& sheet = *form.WorkbookSource->Worksheet();
+  sheet.WriteText(0, 0, "Quorvant Cellora grid with a long overflowing text");
+  sheet.WriteNumber(1, 0, 1234.5);
+  sheet.WriteFormula(1, 1, "A2*2");
+  sheet.WriteBackgroundColor(sheet.GetCell(2, 2), scYellow);
+  sheet.WriteBorders(sheet.GetCell(3, 1), TsCellBorders{cbNorth, cbSouth, cbWest, cbEast});
+  sheet.WriteFontStyle(sheet.GetCell(1, 0), TsFontStyles{fssBold});
+  sheet.WriteText(4, 1, "merged");
+  sheet.MergeCells(4, 1, 5, 3);
+  sheet.WriteHorAlignment(sheet.GetCell(4, 1), haCenter);
+  form.show();
+  form.WorksheetGrid->SelectRange(1, 1, 3, 2);
+  const QPixmap picture = form.grab();
+  EXPECT_FALSE(picture.isNull());
+  const QString file = qEnvironmentVariable("CELLORA_SCREENSHOT");
+  if (!file.isEmpty()) {
+    EXPECT_TRUE(picture.save(file));
+  }
+}
+
+}  // namespace
+}  // namespace cellora::app::test

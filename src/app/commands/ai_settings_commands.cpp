@@ -1,0 +1,24 @@
+// The commands that edit the settings of the Perplexity and the local AI service.
+#include "dialogs/ai/ask_local_settings_form.h"
+#include "dialogs/ai/perplexity_settings_form.h"
+#include "main_form.h"
+
+namespace cellora::app {
+
+void TMainForm::AcPerplexitySettingsExecute() {
+  TPerplexitySettingsForm form(this);
+  form.LoadSettings(PerplexitySettings);
+  if (form.exec() != QDialog::Accepted) return;
+  form.ReadSettings(PerplexitySettings);
+  SavePerplexitySettings();
+}
+
+void TMainForm::AcAskLocalSettingsExecute() {
+  TAskLocalSettingsForm form(this);
+  form.LoadSettings(AskLocalSettings);
+  if (form.exec() != QDialog::Accepted) return;
+  form.ReadSettings(AskLocalSettings);
+  SaveAskLocalSettings();
+}
+
+}  // namespace cellora::app

@@ -1,0 +1,143 @@
+// Recalculation commands of the main window: the whole workbook, the selected cell and the
+// selected range, each with deferral of the AI functions switched off while it runs, and the
+// deferral switch itself.
+#include <QAction>
+#include <algorithm>
+#include <optional>
+
+#include "app_messages.h"
+#include "commands/elapsed_time.h"
+#include "controls/workbook_source.h"
+#include "controls/worksheet_grid.h"
+#include "main_form.h"
+#include "message_box.h"
+#include "model/worksheet.h"
+
+namespace cellora::app {
+
+namespace {
+
+QString ExceptionText() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("Unknown error");
+  }
+}
+
+}  // namespace
+
+void TMainForm::AcSettingsDeferCalculationExecute() {
+  DeferCalculation = !DeferCalculation;
+  AcSettingsDeferCalculation->setChecked(DeferCalculation);
+}
+
+void TMainForm::RecalculateFormulas() {
+  if (TsWorkbook* book = WorkbookSource->Workbook()) {
+    book->CalcFormulas();
+    WorksheetGrid->Redraw();
+  }
+}
+
+void TMainForm::AcRecalculateFormulasExecute() {
+  std::optional<TBusyCursor> busy(std::in_place);
+  const int64_t start = MicrosecondClock();
+  TsWorkbook* book = WorkbookSource->Workbook();
+  const TsWorkbookOptions options = book ? book->Options : TsWorkbookOptions();
+  const bool defer = DeferCalculation;
+  QString failure;
+  try {
+    if (defer) {
+      DeferCalculation = false;
+      AcSettingsDeferCalculation->setChecked(false);
+      if (book) book->Options.Include(boAutoCalc);
+    }
+    RecalculateFormulas();
+  } catch (...) {
+    failure = ExceptionText();
+  }
+  DeferCalculation = defer;
+  if (book && book == WorkbookSource->Workbook()) book->Options = options;
+  AcSettingsDeferCalculation->setChecked(defer);
+  const int64_t end = MicrosecondClock();
+  busy.reset();
+  const QString elapsed = ElapsedTimeText(end - start);
+  if (failure.isNull()) {
+    ShowMessage(FormatMessage(msg::kRecalcCompleted, elapsed), this);
+  } else {
+    // One box: what went wrong, and that the run did not complete.
+    ShowErrorMessage(failure + QStringLiteral("\n\n") + FormatMessage(msg::kRecalcFailed, elapsed), this);
+  }
+}
+
+void TMainForm::AcRecalculateSelectedCellExecute() {
+  TBusyCursor busy;
+  const TGridRect cell{WorksheetGrid->Col(), WorksheetGrid->Row(), WorksheetGrid->Col(), WorksheetGrid->Row()};
+  RecalculateSelectedRange(cell);
+}
+
+void TMainForm::AcRecalculateSelectedRangeExecute() {
+  TBusyCursor busy;
+  RecalculateSelectedRange(WorksheetGrid->Selection());
+}
+
+void TMainForm::RecalculateSelectedRange(const TGridRect& rect) {
+  std::optional<TBusyCursor> busy(std::in_place);
+  const int64_t start = MicrosecondClock();
+  bool failed = false;
+  TsWorksheet* sheet = WorkbookSource->Worksheet();
+  if (!sheet) {
+    ShowErrorMessage(QString::fromUtf8(msg::kWorksheetNotAssigned), this);
+    failed = true;
+  } else {
+    TsWorkbook& book = sheet->Book();
+    const TsWorkbookOptions options = book.Options;
+    const bool defer = DeferCalculation;
+    // Storing each result must not start a whole-workbook calculation.
+    book.Options.Exclude(boAutoCalc);
+    book.Options.Exclude(boCalcBeforeSaving);
+    DeferCalculation = false;
+    try {
+      if (sheet->GetCellCount() > 0) {
+        // Rows and columns outside the used area (or in the headers) hold no formula.
+        const int64_t lastRow = sheet->GetLastRowIndex(), lastCol = sheet->GetLastColIndex();
+        const int64_t r1 = std::max<int64_t>(WorksheetGrid->GridToSheet(rect.Top), 0);
+        const int64_t r2 = std::min<int64_t>(WorksheetGrid->GridToSheet(rect.Bottom), lastRow);
+        const int64_t c1 = std::max<int64_t>(WorksheetGrid->GridToSheet(rect.Left), 0);
+        const int64_t c2 = std::min<int64_t>(WorksheetGrid->GridToSheet(rect.Right), lastCol);
+        for (int64_t r = r1; r <= r2; ++r) {
+          for (int64_t c = c1; c <= c2; ++c) {
+            const uint32_t row = static_cast<uint32_t>(r), col = static_cast<uint32_t>(c);
+            const TCell* cell = sheet->FindCell(row, col);
+            if (!cell || !cell->Flags.Contains(cfHasFormula)) continue;
+            PsFormula formula = sheet->Formulas.FindFormula(row, col);
+            if (!formula) {
+              ShowErrorMessage(QString::asprintf(msg::kNoParsedFormula, static_cast<int>(row), static_cast<int>(col)),
+                               this);
+              failed = true;
+              continue;
+            }
+            sheet->CalcFormula(*formula);
+          }
+        }
+      }
+      WorksheetGrid->InvalidateGridRect(rect);
+    } catch (...) {
+      ShowErrorMessage(QString::fromUtf8(msg::kErrorRecalculatingRange) + ExceptionText(), this);
+      failed = true;
+    }
+    book.Options = options;
+    DeferCalculation = defer;
+  }
+  const int64_t end = MicrosecondClock();
+  busy.reset();
+  const QString elapsed = ElapsedTimeText(end - start);
+  if (failed)
+    ShowErrorMessage(FormatMessage(msg::kRangeRecalcFailed, elapsed), this);
+  else
+    ShowMessage(FormatMessage(msg::kRangeRecalcCompleted, elapsed), this);
+}
+
+}  // namespace cellora::app

@@ -1,0 +1,31 @@
+// The sheet tab control: the worksheet grid above a tab per worksheet; choosing a tab makes its
+// sheet the active one.
+#pragma once
+
+#include <QWidget>
+
+class QTabBar;
+
+namespace cellora::app {
+
+class TsWorkbookSource;
+class TsWorksheetGrid;
+
+class TsWorkbookTabControl : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TsWorkbookTabControl(QWidget* parent = nullptr);
+  void SetWorkbookSource(TsWorkbookSource* source);
+  // The control shows this grid above its tabs (it becomes a child of the control).
+  void SetGrid(TsWorksheetGrid* grid);
+  QTabBar* TabBar() const { return tabs_; }
+
+ private:
+  void RebuildTabs();
+  void SelectActiveTab();
+  TsWorkbookSource* source_ = nullptr;
+  QTabBar* tabs_;
+  bool rebuilding_ = false;
+};
+
+}  // namespace cellora::app

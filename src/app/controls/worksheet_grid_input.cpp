@@ -1,0 +1,447 @@
+// Worksheet grid: cursor, selection, keyboard, mouse and in-place editing.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "controls/workbook_source.h"
+#include "controls/worksheet_grid.h"
+#include "message_box.h"
+#include "model/worksheet.h"
+
+namespace cellora::app {
+
+namespace {
+
+constexpr int kSizingMargin = 3;  // pixels either side of a header border that grab it
+
+std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+}  // namespace
+
+// --- Cursor and selection ----------------------------------------------------------------------
+
+TGridRect TsWorksheetGrid::Selection() const {
+  TGridRect rect;
+  rect.Left = SheetToGrid(std::min(anchorCol_, curCol_));
+  rect.Right = SheetToGrid(std::max(anchorCol_, curCol_));
+  rect.Top = SheetToGrid(std::min(anchorRow_, curRow_));
+  rect.Bottom = SheetToGrid(std::max(anchorRow_, curRow_));
+  return rect;
+}
+
+void TsWorksheetGrid::MoveCurrentCell(int64_t gridRow, int64_t gridCol) {
+  const int64_t row = std::clamp<int64_t>(GridToSheet(gridRow), 0, kMaxRowCount - 1);
+  const int64_t col = std::clamp<int64_t>(GridToSheet(gridCol), 0, kMaxColCount - 1);
+  SetCurrent(static_cast<uint32_t>(row), static_cast<uint32_t>(col), false);
+}
+
+void TsWorksheetGrid::SelectRange(uint32_t row1, uint32_t col1, uint32_t row2, uint32_t col2) {
+  SetCurrent(row2, col2, false);
+  SetCurrent(row1, col1, true);
+  anchorRow_ = row2;
+  anchorCol_ = col2;
+  SyncSelectionToSheet();
+  Redraw();
+}
+
+void TsWorksheetGrid::SetCurrent(uint32_t row, uint32_t col, bool extend) {
+  if (editing_ && !CommitEdit(emNone)) return;
+  row = std::min(row, kMaxRowCount - 1);
+  col = std::min(col, kMaxColCount - 1);
+  const bool moved = row != curRow_ || col != curCol_;
+  curRow_ = row;
+  curCol_ = col;
+  if (!extend) {
+    anchorRow_ = row;
+    anchorCol_ = col;
+  }
+  ScrollToCurrent();
+  SyncSelectionToSheet();
+  if (moved && source_) source_->SelectCell(row, col);
+  Redraw();
+  if (moved) emit CurrentCellChanged();
+  emit SelectionChanged();
+}
+
+void TsWorksheetGrid::SyncSelectionToSheet() {
+  TsWorksheet* sheet = Worksheet();
+  if (!sheet) return;
+  TsCellRange range{std::min(anchorRow_, curRow_), std::min(anchorCol_, curCol_),
+                    std::max(anchorRow_, curRow_), std::max(anchorCol_, curCol_)};
+  sheet->SetSelection({range});
+}
+
+void TsWorksheetGrid::MoveBy(int64_t dRow, int64_t dCol, bool extend) {
+  const int64_t row = std::clamp<int64_t>(int64_t{curRow_} + dRow, 0, kMaxRowCount - 1);
+  const int64_t col = std::clamp<int64_t>(int64_t{curCol_} + dCol, 0, kMaxColCount - 1);
+  SetCurrent(static_cast<uint32_t>(row), static_cast<uint32_t>(col), extend);
+}
+
+bool TsWorksheetGrid::CellIsBlank(uint32_t row, uint32_t col) const {
+  TsWorksheet* sheet = Worksheet();
+  const TCell* cell = sheet ? sheet->FindCell(row, col) : nullptr;
+  return !cell || cell->ContentType == cctEmpty;
+}
+
+// Ctrl+arrow: to the end of the block of filled cells, or to the next filled cell, or to the
+// sheet's edge when there is none.
+void TsWorksheetGrid::MoveToDataEdge(int dRow, int dCol, bool extend) {
+  TsWorksheet* sheet = Worksheet();
+  if (!sheet) return;
+  int64_t lastRow = sheet->GetCellCount() ? sheet->GetLastRowIndex() : 0;
+  int64_t lastCol = sheet->GetCellCount() ? sheet->GetLastColIndex() : 0;
+  const int64_t maxRow = dRow > 0 ? std::max<int64_t>(lastRow, curRow_) : kMaxRowCount - 1;
+  const int64_t maxCol = dCol > 0 ? std::max<int64_t>(lastCol, curCol_) : kMaxColCount - 1;
+  int64_t r = curRow_, c = curCol_;
+  auto inside = [&](int64_t rr, int64_t cc) { return rr >= 0 && cc >= 0 && rr <= maxRow && cc <= maxCol; };
+  auto blank = [&](int64_t rr, int64_t cc) { return CellIsBlank(static_cast<uint32_t>(rr), static_cast<uint32_t>(cc)); };
+  const bool startFilled = !blank(r, c);
+  const bool nextFilled = inside(r + dRow, c + dCol) && !blank(r + dRow, c + dCol);
+  if (startFilled && nextFilled) {
+    while (inside(r + dRow, c + dCol) && !blank(r + dRow, c + dCol)) r += dRow, c += dCol;
+  } else {
+    r += dRow, c += dCol;
+    while (inside(r, c) && blank(r, c)) r += dRow, c += dCol;
+    if (!inside(r, c)) r -= dRow, c -= dCol;
+  }
+  r = std::clamp<int64_t>(r, 0, kMaxRowCount - 1);
+  c = std::clamp<int64_t>(c, 0, kMaxColCount - 1);
+  SetCurrent(static_cast<uint32_t>(r), static_cast<uint32_t>(c), extend);
+}
+
+// --- Editing -----------------------------------------------------------------------------------
+
+void TsWorksheetGrid::WriteCellText(TsWorksheet& sheet, uint32_t row, uint32_t col,
+                                    const QString& text) {
+  if (text.startsWith(QLatin1Char('=')))
+    sheet.WriteFormula(row, col, Utf8(text.mid(1)), /*localized=*/true);
+  else
+    sheet.WriteCellValueAsString(row, col, Utf8(text));
+}
+
+QString TsWorksheetGrid::EditText(TsWorksheet& sheet, uint32_t row, uint32_t col) {
+  const TCell* cell = sheet.FindCell(row, col);
+  if (!cell) return {};
+  if (sheet.HasFormula(cell))
+    return QStringLiteral("=") + QString::fromStdString(sheet.ReadFormulaAsString(cell, true));
+  return QString::fromStdString(sheet.ReadAsText(cell));
+}
+
+void TsWorksheetGrid::EditCurrentCell(const QString* text) {
+  TsWorksheet* sheet = Worksheet();
+  if (!sheet) return;
+  editRow_ = curRow_;
+  editCol_ = curCol_;
+  editing_ = true;
+  editor_->SetText(text ? *text : EditText(*sheet, editRow_, editCol_));
+  QFont font = gridFont_;
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(gridFontPixels_ * ZoomFactor()))));
+  editor_->setFont(font);
+  PlaceEditor();
+  editor_->show();
+  editor_->setFocus(Qt::OtherFocusReason);
+}
+
+void TsWorksheetGrid::PlaceEditor() {
+  if (!editing_) return;
+  QRect rect = CellRect(editRow_, editCol_);
+  if (rect.isEmpty()) rect = QRect(ColPos(editCol_), RowPos(editRow_), ColWidthPx(editCol_), RowHeightPx(editRow_));
+  const QFontMetrics fm(editor_->font());
+  const QStringList lines = editor_->toPlainText().split(QLatin1Char('\n'));
+  int textWidth = 0;
+  for (const QString& line : lines) textWidth = std::max(textWidth, fm.horizontalAdvance(line));
+  const int width = std::max(rect.width(), textWidth + 12);
+  const int height = std::max(rect.height(), static_cast<int>(lines.size()) * fm.lineSpacing() + 6);
+  editor_->setGeometry(rect.left(), rect.top(), std::min(width, viewport()->width()), height);
+}
+
+bool TsWorksheetGrid::CommitEdit(TEditMove move) {
+  if (!editing_ || committing_) return !editing_;
+  TsWorksheet* sheet = Worksheet();
+  if (!sheet) {
+    CancelEdit();
+    return true;
+  }
+  committing_ = true;
+  const QString text = editor_->Text();
+  const bool ok = RunGuarded(this, [&] { WriteCellText(*sheet, editRow_, editCol_, text); });
+  committing_ = false;
+  if (!ok) {
+    // The text stays in the editor so that it can be corrected.
+    editor_->setFocus(Qt::OtherFocusReason);
+    return false;
+  }
+  editing_ = false;
+  editor_->hide();
+  setFocus(Qt::OtherFocusReason);
+  switch (move) {
+    case emDown: MoveBy(1, 0, false); break;
+    case emUp: MoveBy(-1, 0, false); break;
+    case emRight: MoveBy(0, 1, false); break;
+    case emLeft: MoveBy(0, -1, false); break;
+    case emNone: break;
+  }
+  Redraw();
+  return true;
+}
+
+void TsWorksheetGrid::CancelEdit() {
+  if (!editing_) return;
+  editing_ = false;
+  editor_->hide();
+  setFocus(Qt::OtherFocusReason);
+  Redraw();
+}
+
+void TsWorksheetGrid::DeleteSelectionContent() {
+  TsWorksheet* sheet = Worksheet();
+  if (!sheet) return;
+  const uint32_t r1 = std::min(anchorRow_, curRow_), r2 = std::max(anchorRow_, curRow_);
+  const uint32_t c1 = std::min(anchorCol_, curCol_), c2 = std::max(anchorCol_, curCol_);
+  RunGuarded(this, [&] {
+    std::vector<PCell> cells;
+    for (TCell* cell : sheet->Cells.GetRangeEnumerator(r1, c1, r2, c2)) cells.push_back(cell);
+    for (PCell cell : cells) {
+      if (sheet->HasFormula(cell)) sheet->DeleteFormula(cell);
+      sheet->WriteBlank(cell);
+    }
+  });
+  Redraw();
+}
+
+// --- Keyboard ----------------------------------------------------------------------------------
+
+bool TsWorksheetGrid::event(QEvent* event) {
+  // Tab moves the cursor inside the grid instead of moving the focus to the next control.
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+      keyPressEvent(key);
+      return true;
+    }
+  }
+  return QAbstractScrollArea::event(event);
+}
+
+void TsWorksheetGrid::keyPressEvent(QKeyEvent* event) {
+  const auto mods = event->modifiers();
+  const bool shift = mods & Qt::ShiftModifier;
+  const bool ctrl = mods & Qt::ControlModifier;
+  switch (event->key()) {
+    case Qt::Key_Up: ctrl ? MoveToDataEdge(-1, 0, shift) : MoveBy(-1, 0, shift); return;
+    case Qt::Key_Down: ctrl ? MoveToDataEdge(1, 0, shift) : MoveBy(1, 0, shift); return;
+    case Qt::Key_Left: ctrl ? MoveToDataEdge(0, -1, shift) : MoveBy(0, -1, shift); return;
+    case Qt::Key_Right: ctrl ? MoveToDataEdge(0, 1, shift) : MoveBy(0, 1, shift); return;
+    case Qt::Key_Tab: MoveBy(0, 1, false); return;
+    case Qt::Key_Backtab: MoveBy(0, -1, false); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: MoveBy(shift ? -1 : 1, 0, false); return;
+    case Qt::Key_Home:
+      if (ctrl) SetCurrent(0, 0, shift);
+      else SetCurrent(curRow_, 0, shift);
+      return;
+    case Qt::Key_End:
+      if (ctrl && Worksheet() && Worksheet()->GetCellCount() > 0)
+        SetCurrent(Worksheet()->GetLastRowIndex(), Worksheet()->GetLastColIndex(), shift);
+      return;
+    case Qt::Key_PageDown: MoveBy(VisibleRowCount(), 0, shift); return;
+    case Qt::Key_PageUp: MoveBy(-VisibleRowCount(), 0, shift); return;
+    case Qt::Key_F2: EditCurrentCell(); return;
+    case Qt::Key_Delete: DeleteSelectionContent(); return;
+    case Qt::Key_Backspace: {
+      const QString empty;
+      EditCurrentCell(&empty);
+      return;
+    }
+    default: break;
+  }
+  const QString text = event->text();
+  if (!text.isEmpty() && text.at(0).isPrint() && !(mods & (Qt::ControlModifier | Qt::MetaModifier))) {
+    EditCurrentCell(&text);
+    return;
+  }
+  QAbstractScrollArea::keyPressEvent(event);
+}
+
+// --- Mouse -------------------------------------------------------------------------------------
+
+bool TsWorksheetGrid::HeaderBorderAt(const QPoint& pos, bool& isCol, uint32_t& index) {
+  Layout();
+  if (!ShowHeaders()) return false;
+  if (pos.y() < colHeaderHeight_ && pos.x() >= rowHeaderWidth_) {
+    for (const TLine& c : cols_) {
+      if (std::abs(pos.x() - (c.Pos + c.Size)) <= kSizingMargin) {
+        isCol = true;
+        index = c.Index;
+        return true;
+      }
+    }
+  }
+  if (pos.x() < rowHeaderWidth_ && pos.y() >= colHeaderHeight_) {
+    for (const TLine& r : rows_) {
+      if (std::abs(pos.y() - (r.Pos + r.Size)) <= kSizingMargin) {
+        isCol = false;
+        index = r.Index;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void TsWorksheetGrid::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
+  if (editing_ && !CommitEdit(emNone)) return;
+  setFocus(Qt::MouseFocusReason);
+  const QPoint pos = event->position().toPoint();
+  bool isCol = false;
+  uint32_t index = 0;
+  if (HeaderBorderAt(pos, isCol, index)) {
+    drag_ = isCol ? dgColSize : dgRowSize;
+    dragIndex_ = index;
+    dragStart_ = isCol ? pos.x() : pos.y();
+    dragOrigSize_ = isCol ? ColWidthPx(index) : RowHeightPx(index);
+    return;
+  }
+  int64_t row, col;
+  if (!CellAt(pos, row, col)) return;
+  const bool shift = event->modifiers() & Qt::ShiftModifier;
+  pressMoved_ = false;
+  pressRow_ = row;
+  pressCol_ = col;
+  if (row < 0 && col < 0) {
+    SelectRange(0, 0, kMaxRowCount - 1, kMaxColCount - 1);
+  } else if (row < 0) {  // column header
+    if (shift) {
+      SetCurrent(0, static_cast<uint32_t>(col), true);
+      anchorRow_ = kMaxRowCount - 1;
+      SyncSelectionToSheet();
+    } else {
+      SelectRange(0, static_cast<uint32_t>(col), kMaxRowCount - 1, static_cast<uint32_t>(col));
+    }
+  } else if (col < 0) {  // row header
+    if (shift) {
+      SetCurrent(static_cast<uint32_t>(row), 0, true);
+      anchorCol_ = kMaxColCount - 1;
+      SyncSelectionToSheet();
+    } else {
+      SelectRange(static_cast<uint32_t>(row), 0, static_cast<uint32_t>(row), kMaxColCount - 1);
+    }
+  } else {
+    SetCurrent(static_cast<uint32_t>(row), static_cast<uint32_t>(col), shift);
+    drag_ = dgSelect;
+  }
+  Redraw();
+}
+
+void TsWorksheetGrid::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  if (drag_ == dgColSize || drag_ == dgRowSize) {
+    const int delta = (drag_ == dgColSize ? pos.x() : pos.y()) - dragStart_;
+    const int size = std::max(dragOrigSize_ + delta, 2);
+    if (TsWorksheet* sheet = Worksheet()) {
+      const double points = size / ZoomFactor() * 72.0 / 96.0;
+      if (drag_ == dgColSize)
+        sheet->WriteColWidth(dragIndex_, static_cast<float>(points), suPoints);
+      else
+        sheet->WriteRowHeight(dragIndex_, static_cast<float>(points), suPoints);
+    }
+    Redraw();
+    return;
+  }
+  if (drag_ == dgSelect && (event->buttons() & Qt::LeftButton)) {
+    int64_t row, col;
+    if (CellAt(pos, row, col) && row >= 0 && col >= 0 && (row != curRow_ || col != curCol_)) {
+      pressMoved_ = true;
+      SetCurrent(static_cast<uint32_t>(row), static_cast<uint32_t>(col), true);
+    }
+    return;
+  }
+  bool isCol = false;
+  uint32_t index = 0;
+  if (HeaderBorderAt(pos, isCol, index))
+    viewport()->setCursor(isCol ? Qt::SplitHCursor : Qt::SplitVCursor);
+  else
+    viewport()->unsetCursor();
+}
+
+void TsWorksheetGrid::mouseReleaseEvent(QMouseEvent* event) {
+  const TDrag drag = drag_;
+  drag_ = dgNone;
+  if (drag == dgSelect && !pressMoved_ && !(event->modifiers() & Qt::ShiftModifier) &&
+      pressRow_ >= 0 && pressCol_ >= 0) {
+    ClickHyperlink(static_cast<uint32_t>(pressRow_), static_cast<uint32_t>(pressCol_));
+  }
+}
+
+void TsWorksheetGrid::ClickHyperlink(uint32_t row, uint32_t col) {
+  TsWorksheet* sheet = Worksheet();
+  if (!sheet || !OnClickHyperlink) return;
+  const TCell* cell = sheet->FindCell(row, col);
+  if (!sheet->HasHyperlink(cell)) return;
+  const TsHyperlink link = sheet->ReadHyperlink(cell);
+  RunGuarded(this, [&] { OnClickHyperlink(link); });
+}
+
+void TsWorksheetGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  bool isCol = false;
+  uint32_t index = 0;
+  if (HeaderBorderAt(pos, isCol, index)) {
+    drag_ = dgNone;
+    if (isCol) AutoSizeCol(index);
+    else if (TsWorksheet* sheet = Worksheet())
+      RunGuarded(this, [&] { sheet->WriteRowHeight(index, sheet->CalcRowHeight(index), sheet->Book().Units, rhtAuto); });
+    Redraw();
+    return;
+  }
+  int64_t row, col;
+  if (CellAt(pos, row, col) && row >= 0 && col >= 0) EditCurrentCell();
+}
+
+void TsWorksheetGrid::AutoSizeCol(uint32_t col) {
+  TsWorksheet* sheet = Worksheet();
+  if (!sheet) return;
+  int widest = 0;
+  for (TCell* cell : sheet->Cells.GetColEnumerator(col)) {
+    const std::string text = sheet->ReadAsText(cell);
+    if (text.empty()) continue;
+    const TFontEntry& font = FontEntry(sheet->ReadCellFontIndex(cell));
+    widest = std::max(widest, font.Metrics.horizontalAdvance(QString::fromStdString(text)));
+  }
+  if (widest == 0) return;
+  const double points = (widest + 8) / ZoomFactor() * 72.0 / 96.0;
+  sheet->WriteColWidth(col, static_cast<float>(points), suPoints);
+}
+
+void TsWorksheetGrid::UpdateRowHeights(uint32_t firstSheetRow) {
+  TsWorksheet* sheet = Worksheet();
+  if (!sheet || sheet->GetCellCount() == 0) return;
+  const uint32_t last = sheet->GetLastRowIndex();
+  for (uint32_t row = firstSheetRow; row <= last; ++row) {
+    if (sheet->GetRowHeightType(row) == rhtCustom) continue;
+    const float height = sheet->CalcRowHeight(row);
+    if (height > 0 && height != sheet->GetRowHeight(row, sheet->Book().Units))
+      sheet->WriteRowHeight(row, height, sheet->Book().Units, rhtAuto);
+  }
+  Redraw();
+}
+
+void TsWorksheetGrid::wheelEvent(QWheelEvent* event) {
+  const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+  if (OnMouseWheel && OnMouseWheel(event->modifiers(), delta)) {
+    event->accept();
+    return;
+  }
+  const int steps = -delta / 40;  // three lines per notch of 120
+  if (event->modifiers() & Qt::ShiftModifier || event->angleDelta().y() == 0)
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + steps);
+  else
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + steps);
+  event->accept();
+}
+
+}  // namespace cellora::app

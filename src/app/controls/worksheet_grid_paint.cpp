@@ -1,0 +1,393 @@
+// Worksheet grid: painting. Only the rows and columns in view are visited; each cell's text,
+// font and format are read from the model as it is painted.
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <string>
+
+#include "controls/worksheet_grid.h"
+#include "model/cell_references.h"
+#include "model/worksheet.h"
+
+namespace cellora::app {
+
+namespace {
+
+const QColor kGridLineColor(0xD0, 0xD0, 0xD0);
+const QColor kHeaderColor(0xF0, 0xF0, 0xF0);
+const QColor kHeaderSelectedColor(0xD8, 0xE4, 0xF2);
+const QColor kHeaderLineColor(0xA8, 0xA8, 0xA8);
+const QColor kSelectionFill(0x33, 0x77, 0xCC, 0x30);
+const QColor kSelectionFrame(0x1F, 0x5F, 0xB0);
+const QColor kFrozenLineColor(0x60, 0x60, 0x60);
+
+QColor ToQColor(TsColor color) {
+  return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+bool IsRgb(TsColor color) {
+  return (color & (scTransparent | scNotDefined | scPaletteIndexMask)) == 0;
+}
+
+Qt::BrushStyle PatternBrush(TsFillStyle style) {
+  switch (style) {
+    case fsGray75: return Qt::Dense2Pattern;
+    case fsGray50: return Qt::Dense4Pattern;
+    case fsGray25: return Qt::Dense5Pattern;
+    case fsGray12: return Qt::Dense6Pattern;
+    case fsGray6: return Qt::Dense7Pattern;
+    case fsStripeHor: case fsThinStripeHor: return Qt::HorPattern;
+    case fsStripeVert: case fsThinStripeVert: return Qt::VerPattern;
+    case fsStripeDiagUp: case fsThinStripeDiagUp: return Qt::BDiagPattern;
+    case fsStripeDiagDown: case fsThinStripeDiagDown: return Qt::FDiagPattern;
+    case fsThinHatchHor: return Qt::CrossPattern;
+    default: return Qt::DiagCrossPattern;
+  }
+}
+
+QPen BorderPen(const TsCellBorderStyle& style) {
+  QPen pen(IsRgb(style.Color) ? ToQColor(style.Color) : QColor(Qt::black));
+  pen.setCapStyle(Qt::FlatCap);
+  switch (style.LineStyle) {
+    case lsMedium: case lsMediumDash: case lsMediumDashDot: case lsMediumDashDotDot:
+      pen.setWidth(2);
+      break;
+    case lsThick: pen.setWidth(3); break;
+    default: pen.setWidth(1);
+  }
+  switch (style.LineStyle) {
+    case lsDashed: case lsMediumDash: pen.setStyle(Qt::DashLine); break;
+    case lsDotted: case lsHair: pen.setStyle(Qt::DotLine); break;
+    case lsDashDot: case lsMediumDashDot: case lsSlantDashDot: pen.setStyle(Qt::DashDotLine); break;
+    case lsDashDotDot: case lsMediumDashDotDot: pen.setStyle(Qt::DashDotDotLine); break;
+    default: break;
+  }
+  return pen;
+}
+
+}  // namespace
+
+// One paint pass over the lines in view.
+struct TsWorksheetGrid::TPainter {
+  TsWorksheetGrid& grid;
+  QPainter& p;
+  TsWorksheet& sheet;
+  TsWorkbook& book;
+  QRect cellArea;
+  bool rowFormats, colFormats;
+  std::vector<TsCellRange> merges;  // merged ranges reaching into view
+  std::string text;                 // reused for every cell
+
+  TPainter(TsWorksheetGrid& g, QPainter& painter, TsWorksheet& s)
+      : grid(g), p(painter), sheet(s), book(s.Book()) {
+    cellArea = QRect(g.rowHeaderWidth_, g.colHeaderHeight_, g.viewport()->width() - g.rowHeaderWidth_,
+                     g.viewport()->height() - g.colHeaderHeight_);
+    rowFormats = sheet.HasRowFormats();
+    colFormats = sheet.HasColFormats();
+    CollectMerges();
+  }
+
+  void CollectMerges() {
+    if (grid.rows_.empty() || grid.cols_.empty() || sheet.MergedCells.Count() == 0) return;
+    const uint32_t r1 = grid.rows_.front().Index, r2 = grid.rows_.back().Index;
+    const uint32_t c1 = grid.cols_.front().Index, c2 = grid.cols_.back().Index;
+    for (const TsCellRange* range : sheet.MergedCells.GetEnumerator()) {
+      if (range->Row2 >= r1 && range->Row1 <= r2 && range->Col2 >= c1 && range->Col1 <= c2)
+        merges.push_back(*range);
+    }
+  }
+
+  const TsCellRange* MergeAt(uint32_t row, uint32_t col) const {
+    for (const TsCellRange& range : merges)
+      if (range.Contains(row, col)) return &range;
+    return nullptr;
+  }
+
+  const TsCellFormat* FormatOf(const TCell* cell, uint32_t row, uint32_t col) const {
+    int32_t index = cell ? cell->FormatIndex : 0;
+    if (index == 0 && rowFormats) index = sheet.GetRowFormatIndex(row);
+    if (index == 0 && colFormats) index = sheet.GetColFormatIndex(col);
+    return index == 0 ? nullptr : book.GetPointerToCellFormat(index);
+  }
+
+  QRect MergedRect(const TsCellRange& range) const {
+    const int x1 = grid.ColPos(range.Col1), y1 = grid.RowPos(range.Row1);
+    const int x2 = grid.ColPos(range.Col2) + grid.ColWidthPx(range.Col2);
+    const int y2 = grid.RowPos(range.Row2) + grid.RowHeightPx(range.Row2);
+    return QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1));
+  }
+
+  void Run() {
+    p.fillRect(cellArea, Qt::white);
+    if (grid.ShowGridLines()) GridLines();
+    p.save();
+    p.setClipRect(cellArea);
+    Cells();
+    MergedCells();
+    if (grid.showPageBreaks_) PageBreaks();
+    FrozenLines();
+    Selection();
+    p.restore();
+    if (grid.ShowHeaders()) Headers();
+  }
+
+  void GridLines() {
+    p.setPen(kGridLineColor);
+    const int bottom = grid.rows_.empty() ? cellArea.top() : grid.rows_.back().Pos + grid.rows_.back().Size;
+    const int right = grid.cols_.empty() ? cellArea.left() : grid.cols_.back().Pos + grid.cols_.back().Size;
+    for (const TLine& c : grid.cols_) p.drawLine(c.Pos + c.Size - 1, cellArea.top(), c.Pos + c.Size - 1, bottom);
+    for (const TLine& r : grid.rows_) p.drawLine(cellArea.left(), r.Pos + r.Size - 1, right, r.Pos + r.Size - 1);
+  }
+
+  // Backgrounds first for all cells, then texts and borders, so that text overflowing into an
+  // empty neighbour is not painted over by that neighbour's background.
+  void Cells() {
+    struct TItem {
+      const TCell* Cell;
+      const TsCellFormat* Format;
+      QRect Rect;
+      size_t ColPos;  // index into cols_
+    };
+    std::vector<TItem> items;
+    items.reserve(grid.rows_.size() * grid.cols_.size() / 2 + 1);
+    for (const TLine& r : grid.rows_) {
+      for (size_t ci = 0; ci < grid.cols_.size(); ++ci) {
+        const TLine& c = grid.cols_[ci];
+        if (!merges.empty() && MergeAt(r.Index, c.Index)) continue;
+        const TCell* cell = sheet.FindCell(r.Index, c.Index);
+        const TsCellFormat* format = FormatOf(cell, r.Index, c.Index);
+        if (!cell && !format) continue;
+        const QRect rect(c.Pos, r.Pos, c.Size, r.Size);
+        if (format) Background(*format, rect);
+        items.push_back({cell, format, rect, ci});
+      }
+    }
+    for (const TItem& item : items)
+      if (item.Cell) Text(*item.Cell, item.Format, item.Rect, item.ColPos, true);
+    for (const TItem& item : items)
+      if (item.Format) Borders(*item.Format, item.Rect);
+  }
+
+  void MergedCells() {
+    for (const TsCellRange& range : merges) {
+      const QRect rect = MergedRect(range);
+      const TCell* cell = sheet.FindCell(range.Row1, range.Col1);
+      const TsCellFormat* format = FormatOf(cell, range.Row1, range.Col1);
+      // The grid lines inside the range go; those on its right and bottom edge stay.
+      const QRect inner = grid.ShowGridLines() ? rect.adjusted(0, 0, -1, -1) : rect;
+      p.fillRect(inner, Qt::white);
+      if (format) Background(*format, inner);
+      if (cell) Text(*cell, format, rect, 0, false);
+      if (format) Borders(*format, rect);
+    }
+  }
+
+  void Background(const TsCellFormat& format, const QRect& rect) {
+    if (!format.UsedFormattingFields.Contains(uffBackground)) return;
+    const TsFillPattern& fill = format.Background;
+    if (fill.Style == fsNoFill) return;
+    if (fill.Style == fsSolidFill) {
+      if (IsRgb(fill.FgColor)) p.fillRect(rect, ToQColor(fill.FgColor));
+      return;
+    }
+    if (IsRgb(fill.BgColor)) p.fillRect(rect, ToQColor(fill.BgColor));
+    p.fillRect(rect, QBrush(IsRgb(fill.FgColor) ? ToQColor(fill.FgColor) : QColor(Qt::black),
+                            PatternBrush(fill.Style)));
+  }
+
+  bool IsBlank(uint32_t row, uint32_t col) const {
+    const TCell* cell = sheet.FindCell(row, col);
+    return (!cell || cell->ContentType == cctEmpty) && !(merges.size() && MergeAt(row, col));
+  }
+
+  // The area a text that does not fit may use: neighbours in view that are empty.
+  QRect OverflowClip(const QRect& rect, size_t colPos, uint32_t row, bool toRight, bool toLeft) const {
+    QRect clip = rect;
+    if (toRight) {
+      for (size_t i = colPos + 1; i < grid.cols_.size() && IsBlank(row, grid.cols_[i].Index); ++i)
+        clip.setRight(grid.cols_[i].Pos + grid.cols_[i].Size - 1);
+    }
+    if (toLeft) {
+      for (size_t i = colPos; i-- > 0 && IsBlank(row, grid.cols_[i].Index);)
+        clip.setLeft(grid.cols_[i].Pos);
+    }
+    return clip;
+  }
+
+  void Text(const TCell& cell, const TsCellFormat* format, const QRect& rect, size_t colPos,
+            bool mayOverflow) {
+    if (cell.ContentType == cctEmpty) return;
+    text = sheet.ReadAsText(&cell);
+    if (text.empty()) return;
+    const bool used = format != nullptr;
+    const auto& fields = used ? format->UsedFormattingFields : TsUsedFormattingFields();
+    const TFontEntry& font = grid.FontEntry(used && fields.Contains(uffFont) ? format->FontIndex : 0);
+    const bool isNumber = cell.ContentType == cctNumber || cell.ContentType == cctDateTime;
+    TsHorAlignment hor = used && fields.Contains(uffHorAlign) ? format->HorAlignment : haDefault;
+    if (hor == haDefault) {
+      hor = isNumber ? haRight
+                     : (cell.ContentType == cctBool || cell.ContentType == cctError) ? haCenter : haLeft;
+    }
+    const TsVertAlignment vert = used && fields.Contains(uffVertAlign) ? format->VertAlignment : vaDefault;
+    const bool wrap = used && fields.Contains(uffWordWrap);
+    QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    p.setFont(font.Font);
+    p.setPen(IsRgb(font.Color) ? ToQColor(font.Color) : QColor(Qt::black));
+    const QRect inner = rect.adjusted(2, 1, -3, -2);
+    if (wrap || qtext.contains(QLatin1Char('\n'))) {
+      int flags = wrap ? Qt::TextWordWrap : 0;
+      flags |= hor == haRight ? Qt::AlignRight : hor == haCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+      flags |= vert == vaTop ? Qt::AlignTop : vert == vaCenter ? Qt::AlignVCenter : Qt::AlignBottom;
+      p.save();
+      p.setClipRect(rect, Qt::IntersectClip);
+      p.drawText(inner, flags, qtext);
+      p.restore();
+      return;
+    }
+    int width = font.Metrics.horizontalAdvance(qtext);
+    QRect clip;
+    if (width > inner.width()) {
+      if (isNumber) {
+        // A number that does not fit is not cut: it shows as hashes.
+        const int hash = std::max(font.Metrics.horizontalAdvance(QLatin1Char('#')), 1);
+        qtext = QString(std::max(inner.width() / hash, 1), QLatin1Char('#'));
+        width = font.Metrics.horizontalAdvance(qtext);
+      } else if (mayOverflow && grid.textOverflow_) {
+        clip = OverflowClip(rect, colPos, cell.Row, hor != haRight, hor != haLeft);
+      }
+      if (clip.isNull()) clip = rect;
+    }
+    int x = inner.left();
+    if (hor == haRight) x = inner.right() + 1 - width;
+    else if (hor == haCenter) x = inner.left() + (inner.width() - width) / 2;
+    int y;
+    if (vert == vaTop) y = inner.top() + font.Metrics.ascent();
+    else if (vert == vaCenter) y = inner.top() + (inner.height() + font.Metrics.ascent() - font.Metrics.descent()) / 2;
+    else y = inner.bottom() + 1 - font.Metrics.descent();
+    if (clip.isNull()) {
+      p.drawText(x, y, qtext);
+    } else {
+      p.save();
+      p.setClipRect(clip, Qt::IntersectClip);
+      p.drawText(x, y, qtext);
+      p.restore();
+    }
+  }
+
+  void Borders(const TsCellFormat& format, const QRect& rect) {
+    if (!format.UsedFormattingFields.Contains(uffBorder) || format.Border.Empty()) return;
+    const int l = rect.left() - 1, t = rect.top() - 1, r = rect.right(), b = rect.bottom();
+    auto line = [&](TsCellBorder which, int x1, int y1, int x2, int y2) {
+      if (!format.Border.Contains(which)) return;
+      const TsCellBorderStyle& style = format.BorderStyles[which];
+      p.setPen(BorderPen(style));
+      if (style.LineStyle == lsDouble) {
+        const bool horizontal = y1 == y2;
+        p.drawLine(x1, y1 - horizontal, x2, y2 - horizontal);
+        p.drawLine(x1 + !horizontal, y1 + horizontal, x2 + !horizontal, y2 + horizontal);
+        return;
+      }
+      p.drawLine(x1, y1, x2, y2);
+    };
+    line(cbNorth, l, t, r, t);
+    line(cbSouth, l, b, r, b);
+    line(cbWest, l, t, l, b);
+    line(cbEast, r, t, r, b);
+    line(cbDiagDown, l, t, r, b);
+    line(cbDiagUp, l, b, r, t);
+  }
+
+  void PageBreaks() {
+    QPen pen(Qt::blue);
+    pen.setStyle(Qt::DashLine);
+    p.setPen(pen);
+    for (const TLine& r : grid.rows_)
+      if (sheet.IsPageBreakRow(r.Index)) p.drawLine(cellArea.left(), r.Pos, cellArea.right(), r.Pos);
+    for (const TLine& c : grid.cols_)
+      if (sheet.IsPageBreakCol(c.Index)) p.drawLine(c.Pos, cellArea.top(), c.Pos, cellArea.bottom());
+  }
+
+  void FrozenLines() {
+    p.setPen(QPen(kFrozenLineColor, 1));
+    if (grid.FrozenRows() > 0) p.drawLine(cellArea.left(), grid.frozenBottom_ - 1, cellArea.right(), grid.frozenBottom_ - 1);
+    if (grid.FrozenCols() > 0) p.drawLine(grid.frozenRight_ - 1, cellArea.top(), grid.frozenRight_ - 1, cellArea.bottom());
+  }
+
+  // Pixel rectangle of sheet rows r1..r2 and columns c1..c2, limited to a little beyond the view.
+  QRect RangeRect(uint32_t r1, uint32_t c1, uint32_t r2, uint32_t c2) const {
+    auto clampRow = [&](uint32_t r) {
+      return grid.rows_.empty() ? r : std::min(std::max(r, grid.rows_.front().Index), grid.rows_.back().Index + 1);
+    };
+    auto clampCol = [&](uint32_t c) {
+      return grid.cols_.empty() ? c : std::min(std::max(c, grid.cols_.front().Index), grid.cols_.back().Index + 1);
+    };
+    const uint32_t rr1 = clampRow(r1), rr2 = clampRow(r2), cc1 = clampCol(c1), cc2 = clampCol(c2);
+    const int x1 = r1 < rr1 || c1 < cc1 ? grid.ColPos(cc1) - (c1 < cc1 ? 3 : 0) : grid.ColPos(cc1);
+    const int y1 = grid.RowPos(rr1) - (r1 < rr1 ? 3 : 0);
+    const int x2 = grid.ColPos(cc2) + grid.ColWidthPx(cc2) + (c2 > cc2 ? 3 : 0);
+    const int y2 = grid.RowPos(rr2) + grid.RowHeightPx(rr2) + (r2 > rr2 ? 3 : 0);
+    return QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1));
+  }
+
+  void Selection() {
+    const uint32_t r1 = std::min(grid.anchorRow_, grid.curRow_), r2 = std::max(grid.anchorRow_, grid.curRow_);
+    const uint32_t c1 = std::min(grid.anchorCol_, grid.curCol_), c2 = std::max(grid.anchorCol_, grid.curCol_);
+    QRect current = RangeRect(grid.curRow_, grid.curCol_, grid.curRow_, grid.curCol_);
+    if (const TsCellRange* m = MergeAt(grid.curRow_, grid.curCol_)) current = MergedRect(*m);
+    if (r1 != r2 || c1 != c2) {
+      const QRect area = RangeRect(r1, c1, r2, c2);
+      QRegion fill = QRegion(area).subtracted(QRegion(current));
+      for (const QRect& part : fill) p.fillRect(part, kSelectionFill);
+      p.setPen(QPen(kSelectionFrame, 1));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(area.adjusted(0, 0, -1, -1));
+    }
+    p.setPen(QPen(kSelectionFrame, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(current.adjusted(0, 0, -1, -1));
+  }
+
+  void Headers() {
+    const uint32_t r1 = std::min(grid.anchorRow_, grid.curRow_), r2 = std::max(grid.anchorRow_, grid.curRow_);
+    const uint32_t c1 = std::min(grid.anchorCol_, grid.curCol_), c2 = std::max(grid.anchorCol_, grid.curCol_);
+    QFont font = grid.gridFont_;
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(grid.gridFontPixels_ * grid.ZoomFactor()))));
+    p.setFont(font);
+    const int w = grid.viewport()->width(), h = grid.viewport()->height();
+    p.fillRect(QRect(0, 0, w, grid.colHeaderHeight_), kHeaderColor);
+    p.fillRect(QRect(0, 0, grid.rowHeaderWidth_, h), kHeaderColor);
+    for (const TLine& c : grid.cols_) {
+      const QRect rect(c.Pos, 0, c.Size, grid.colHeaderHeight_);
+      if (c.Index >= c1 && c.Index <= c2) p.fillRect(rect, kHeaderSelectedColor);
+      p.setPen(kHeaderLineColor);
+      p.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
+      p.setPen(Qt::black);
+      p.drawText(rect, Qt::AlignCenter, QString::fromStdString(GetColString(c.Index)));
+    }
+    for (const TLine& r : grid.rows_) {
+      const QRect rect(0, r.Pos, grid.rowHeaderWidth_, r.Size);
+      if (r.Index >= r1 && r.Index <= r2) p.fillRect(rect, kHeaderSelectedColor);
+      p.setPen(kHeaderLineColor);
+      p.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+      p.setPen(Qt::black);
+      p.drawText(rect, Qt::AlignCenter, QString::number(r.Index + 1));
+    }
+    p.setPen(kHeaderLineColor);
+    p.drawLine(0, grid.colHeaderHeight_ - 1, w, grid.colHeaderHeight_ - 1);
+    p.drawLine(grid.rowHeaderWidth_ - 1, 0, grid.rowHeaderWidth_ - 1, h);
+  }
+};
+
+void TsWorksheetGrid::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  TsWorksheet* sheet = Worksheet();
+  if (!sheet) {
+    painter.fillRect(viewport()->rect(), palette().window());
+    return;
+  }
+  Layout();
+  TPainter(*this, painter, *sheet).Run();
+}
+
+}  // namespace cellora::app

@@ -1,0 +1,316 @@
+#include "main_form_commands.h"
+
+#include <QColor>
+#include <QComboBox>
+#include <QPixmap>
+
+namespace cellora::app {
+
+namespace {
+constexpr int kPlain = -1, kOff = 0, kOn = 1;
+constexpr bool kReady = true, kLater = false;
+}  // namespace
+
+const std::vector<TCommandDef>& MainFormActionDefs() {
+  static const std::vector<TCommandDef> kDefs = {
+      // File
+      {"AcFileNew", "New...", "New spreadsheet", "", kPlain, kLater},
+      {"AcFileOpen", "&Open ...", "Open spreadsheet file", "Ctrl+O", kPlain, kLater},
+      {"acFileSave", "Save", "Save spreadsheet", "", kPlain, kLater},
+      {"AcFileSaveAs", "Save &as ...", "Save spreadsheet as", "", kPlain, kLater},
+      {"AcFileExport", "Export as",
+       "Save copy of the current document, in chosen format.\nTypically, use this action to export "
+       "the spreadsheet into a csv file,\nwith calculated formulas, i.e. results of calculation.",
+       "", kPlain, kLater},
+      {"AcFileExit", "E&xit", "Exit", "Alt+X", kPlain, kReady},
+      // Edit
+      {"AcCopy", "Copy", "Copy", "Ctrl+C", kPlain, kLater},
+      {"AcCut", "Cut", "Cut", "Ctrl+X", kPlain, kLater},
+      {"AcPasteAll", "Paste all", "Paste all", "Ctrl+V", kPlain, kLater},
+      {"AcPasteValue", "Paste value", "Paste value", "", kPlain, kLater},
+      {"AcPasteFormula", "Paste formula", "Paste formula", "", kPlain, kLater},
+      {"AcPasteFormat", "Paste format", "Paste format", "", kPlain, kLater},
+      {"AcCopyFormat", "Copy format", "Copy format", "", kPlain, kLater},
+      {"AcSearch", "Search...", "Search for cells", "Ctrl+F", kPlain, kLater},
+      {"AcSort", "Sort...", "Sort selected range", "", kPlain, kLater},
+      {"AcSortColAsc", "Sort column only (ascending)", "Sort current column in ascending order", "", kPlain, kLater},
+      {"AcCopyCustom", "Copy (Custom)", "This custom copy action enables\ncopying of PERPLEXITY formula.",
+       "Ctrl+Alt+C", kPlain, kLater},
+      {"AcPasteCustom", "Paste (Custom)", "This custom paste action enables\npasting of PERPLEXITY formula.",
+       "Ctrl+Alt+V", kPlain, kLater},
+      // Worksheet
+      {"AcAddWorksheet", "Add...", "Add worksheet", "", kPlain, kLater},
+      {"AcDeleteWorksheet", "Delete", "Delete worksheet", "", kPlain, kLater},
+      {"AcRenameWorksheet", "Rename...", "Rename worksheet", "", kPlain, kLater},
+      {"AcWorksheetProtection", "Worksheet protection...", "", "", kPlain, kLater},
+      {"AcZoom30", "30%", "Zoom factor 30%", "", kPlain, kLater},
+      {"AcZoom50", "50%", "Zoom factor 50%", "", kPlain, kLater},
+      {"AcZoom75", "75%", "Zoom factor 75%", "", kPlain, kLater},
+      {"AcZoom90", "90%", "Zoom factor 90%", "", kPlain, kLater},
+      {"AcZoom100", "100%", "Zoom factor 100%", "", kPlain, kLater},
+      {"AcZoom150", "150%", "Zoom factor 150%", "", kPlain, kLater},
+      {"AcZoom200", "200%", "Zoom factor 200%", "", kPlain, kLater},
+      {"AcZoom300", "300%", "Zoom factor 300%", "", kPlain, kLater},
+      {"AcZoom500", "500%", "Zoom factor 500%", "", kPlain, kLater},
+      {"AcZoomMore", "More...", "Zoom worksheet", "", kPlain, kLater},
+      {"AcWorksheetShowGrid", "Show grid lines", "", "", kOn, kLater},
+      {"AcWorksheetShowHeaders", "Show headers", "", "", kOn, kLater},
+      {"AcShowPageBreaks", "Show page breaks", "", "", kOn, kLater},
+      {"AcWorksheetRTL", "Text direction inverted", "", "", kOff, kLater},
+      {"AcRecalculateFormulas", "Recalculate Formulas",
+       "Recalculate all formulas.\nBe careful if you have PERPLEXITY formula,\nbecause it will resend "
+       "queries via API\nand increase your costs!",
+       "", kPlain, kReady},
+      {"AcRecalculateSelectedCell", "Recalculate Selected Cell", "Recalculate formula in selected cell", "",
+       kPlain, kReady},
+      {"AcRecalculateSelectedRange", "Recalculate Selected Range", "Recalculate formulas in selected range",
+       "", kPlain, kReady},
+      // Row
+      {"AcRowAdd", "Add row", "Add row", "", kPlain, kLater},
+      {"AcRowDelete", "Delete row", "Delete row", "", kPlain, kLater},
+      {"AcHideRows", "Hide row(s)", "Hide selected row(s)", "", kPlain, kLater},
+      {"AcShowRows", "Show row(s)", "Show row(s) previously hidden", "", kPlain, kLater},
+      {"AcAddPageBreakRow", "Add page break", "Add page break above active cell", "", kPlain, kLater},
+      {"AcRemovePageBreakRow", "Remove page break", "Remove page break above active cell", "", kPlain, kLater},
+      {"AcFrozenRows", "Frozen rows", "", "", kOff, kLater},
+      {"AcRowHeight", "Row height...", "Set height of current row", "", kPlain, kLater},
+      {"AcAutoRowHeights", "Auto row heights", "Automatic row height adjustment", "", kPlain, kLater},
+      // Column
+      {"AcColAdd", "Add column", "Add column", "", kPlain, kLater},
+      {"AcColDelete", "Delete column", "Delete column", "", kPlain, kLater},
+      {"AcHideCols", "Hide column(s)", "Hide selected column(s)", "", kPlain, kLater},
+      {"AcShowCols", "Show columns", "Show columns", "", kPlain, kLater},
+      {"AcAddPageBreakCol", "Add page break", "Add page break before active cell", "", kPlain, kLater},
+      {"AcRemovePageBreakCol", "Remove page break", "Remove page break left of active cell", "", kPlain, kLater},
+      {"AcFrozenCols", "Frozen columns", "", "", kOff, kLater},
+      {"AcColWidth", "Column width...", "Set width of current column", "", kPlain, kLater},
+      // Cell
+      {"AcBackgroundColorDialog", "Background color...", "Background color", "", kPlain, kLater},
+      {"AcFontDialog", "Cell font...", "Cell font", "", kPlain, kLater},
+      {"AcFontBold", "Bold", "Bold", "", kOff, kLater},
+      {"AcFontItalic", "Italic", "Italic", "", kOff, kLater},
+      {"AcFontUnderline", "Underlined", "Underlined", "", kOff, kLater},
+      {"AcFontStrikeout", "Strike-through", "Strike-through", "", kOff, kLater},
+      {"AcTextRotHor", "Horizontal text", "Horizontal text", "", kOff, kLater},
+      {"AcTextRot90CW", "90° clockwise", "90° clockwise", "", kOff, kLater},
+      {"AcTextRot90CCW", "90° counter-clockwise", "90° counter-clockwise", "", kOff, kLater},
+      {"AcTextRotStacked", "Stacked", "Vertically stacked horizontal letters", "", kOff, kLater},
+      {"AcHorAlignLeft", "Left-justified text", "Left-justified text", "", kOff, kLater},
+      {"AcHorAlignCenter", "Horizontally centered text", "Horizontally centered text", "", kOff, kLater},
+      {"AcHorAlignRight", "Right-justified text", "Right-justified text", "", kOff, kLater},
+      {"AcVertAlignTop", "Top-aligned text", "Top-aligned text", "", kOff, kLater},
+      {"AcVertAlignCenter", "Vertically centered text", "Vertically centered text", "", kOff, kLater},
+      {"AcVertAlignBottom", "Bottom-aligned text", "Bottom-aligned text", "", kOff, kLater},
+      {"AcWordwrap", "Word-wrap", "Word-wrapped text", "", kOff, kLater},
+      {"AcNumFormatCustom", "Custom...", "Custom...", "", kPlain, kLater},
+      {"AcNumFormatGeneral", "General", "General", "", kOff, kLater},
+      {"AcNumFormatFixed", "Fixed", "Fixed", "", kOff, kLater},
+      {"AcNumFormatFixedTh", "Fixed w/thousand separator", "Fixed w/thousand separator", "", kOff, kLater},
+      {"AcNumFormatPercentage", "Percent", "Percent", "", kOff, kLater},
+      {"AcNumFormatCurrency", "Currency", "Currency", "", kOff, kLater},
+      {"AcNumFormatCurrencyRed", "Currency (red)", "Currency (red)", "", kOff, kLater},
+      {"AcNumFormatExp", "Exponential", "Exponential", "", kOff, kLater},
+      {"AcNumFormatFraction1", "Fraction (1 digit)", "Fraction (1 digit)", "", kOff, kLater},
+      {"AcNumFormatFraction2", "Fraction (2 digits)", "Fraction (2 digits)", "", kOff, kLater},
+      {"AcNumFormatFraction3", "Fraction (3 digits)", "Fraction (3 digits)", "", kOff, kLater},
+      {"AcNumFormatDateTime", "Date and time", "Date and time", "", kOff, kLater},
+      {"AcNumFormatLongDate", "Long date", "Long date", "", kOff, kLater},
+      {"AcNumFormatShortDate", "Short date", "Short date", "", kOff, kLater},
+      {"AcNumFormatDayMonth", "Day and month", "Day and month", "", kOff, kLater},
+      {"AcNumFormatMonthYear", "Month and year", "Month and year", "", kOff, kLater},
+      {"AcNumFormatLongTime", "Long time", "Long time", "", kOff, kLater},
+      {"AcNumFormatShortTime", "Short time", "Short time", "", kOff, kLater},
+      {"AcNumFormatLongTimeAM", "Long time AM/PM", "Long time AM/PM", "", kOff, kLater},
+      {"AcNumFormatShortTimeAM", "Short time AM/PM", "Short time AM/PM", "", kOff, kLater},
+      {"AcNumFormatTimeInterval", "Time interval", "Time interval", "", kOff, kLater},
+      {"AcNumFormatText", "Text", "Text", "", kOff, kLater},
+      {"AcDecimalsInc", "More decimals", "More decimals", "", kPlain, kLater},
+      {"AcDecimalsDec", "Less decimals", "Less decimals", "", kPlain, kLater},
+      {"AcBorderNone", "(none)", "No borders", "", kPlain, kLater},
+      {"AcBorderTop", "Top", "Top", "", kPlain, kLater},
+      {"AcBorderHCenter", "Inner horizontal", "Inner horizontal", "", kPlain, kLater},
+      {"AcBorderBottom", "Bottom", "Bottom", "", kPlain, kLater},
+      {"AcBorderBottomThick", "Bottom thick", "Bottom thick", "", kPlain, kLater},
+      {"AcBorderBottomDbl", "Bottom double", "Bottom double", "", kPlain, kLater},
+      {"AcBorderTopBottomThick", "Top & bottom thick", "Top & bottom thick", "", kPlain, kLater},
+      {"AcBorderTopBottomDbl", "Top and double bottom", "Top and double bottom", "", kPlain, kLater},
+      {"AcBorderAllHor", "All horizontal", "All horizontal", "", kPlain, kLater},
+      {"AcBorderLeft", "Left", "Left", "", kPlain, kLater},
+      {"AcBorderRight", "Right", "Right", "", kPlain, kLater},
+      {"AcBorderVCenter", "Inner vertical", "Inner vertical", "", kPlain, kLater},
+      {"AcBorderAllVert", "All vertical", "All vertical", "", kPlain, kLater},
+      {"AcBorderDiagUp", "Diagonal up", "Diagonal up", "", kPlain, kLater},
+      {"AcBorderDiagDown", "Diagonal down", "Diagonal down", "", kPlain, kLater},
+      {"AcBorderAllOuter", "All outer (thin)", "All outer (thin)", "", kPlain, kLater},
+      {"AcBorderAllOuterThick", "All outer (thick)", "All outer (thick)", "", kPlain, kLater},
+      {"AcBorderAll", "All", "All", "", kPlain, kLater},
+      {"AcMergeCells", "Merge/unmerge", "Merge/unmerge cells", "", kOff, kLater},
+      {"AcCellProtection", "Protect cell", "Protect cell", "", kOff, kLater},
+      {"AcCellHideFormulas", "Hide formulas", "Hide formulas", "", kOff, kLater},
+      {"AcClearFormat", "AcClearFormat", "Clear format", "", kPlain, kLater},
+      {"AcCommentNew", "New comment", "New comment", "", kPlain, kLater},
+      {"AcCommentEdit", "Edit comment...", "Edit comment...", "", kPlain, kLater},
+      {"AcCommentDelete", "Delete comment", "Delete comment", "", kPlain, kLater},
+      {"AcHyperlinkNew", "New hyperlink...", "Add hyperlink to active cell", "", kPlain, kLater},
+      {"AcHyperlinkEdit", "Edit hyperlink...", "Edit hyperlink of selected cell", "", kPlain, kLater},
+      {"AcHyperlinkDelete", "Delete hyperlink", "Delete hyperlink from selected cell", "", kPlain, kLater},
+      // View
+      {"AcShowGridLines", "Grid lines", "", "", kOn, kLater},
+      {"AcShowHeaders", "Show column/row headers", "", "", kOn, kLater},
+      {"AcViewInspector", "Inspector", "", "", kOff, kReady},
+      // Settings
+      {"AcSettingsFormatSettings", "Number format settings...", "Define number format settings", "", kPlain, kLater},
+      {"AcSettingsCSVParams", "CSV parameters...", "Parameters for CSV files", "", kPlain, kLater},
+      {"AcSettingsCurrency", "Currency symbols...", "Define currency symbols", "", kPlain, kLater},
+      {"AcSettingsReadFormulas", "Read formulas", "", "", kOn, kReady},
+      {"AcSettingsAutoUpdateRowheights", "Update row heights after loading",
+       "Automatically update the row heights", "", kOff, kReady},
+      {"AcSettingsAutoDetectCellType", "Automatically detect cell type",
+       "Automatically detect the type of the cell content.", "", kOn, kLater},
+      {"AcPerplexitySettings", "Perplexity AI API Settings", "Settings for Perplexity AI", "", kPlain, kReady},
+      {"AcAskLocalSettings", "Local AI API Settings", "Settings for locally installed AI (by Ollama)", "",
+       kPlain, kReady},
+      {"AcSettingsDeferCalculation", "Defer Formula Calculation", "", "", kOff, kReady},
+  };
+  return kDefs;
+}
+
+namespace {
+
+TMenuItemDef A(const char* name) { return {miAction, name}; }
+TMenuItemDef A(const char* name, const char* caption, const char* hint) { return {miAction, name, caption, hint}; }
+TMenuItemDef Sep() { return {miSeparator, nullptr}; }
+TMenuItemDef Sub(const char* name, const char* caption) { return {miSubmenu, name, caption}; }
+TMenuItemDef End() { return {miEndSubmenu, nullptr}; }
+
+}  // namespace
+
+const std::vector<TMenuDef>& MainMenuDefs() {
+  static const std::vector<TMenuDef> kMenus = {
+      {"MnuFile", "File",
+       {A("AcFileNew"), A("AcFileOpen"), Sub("MnuFileReopen", "Recently opened files"), End(), Sep(),
+        A("acFileSave"), A("AcFileSaveAs"), A("AcFileExport"), Sep(), A("AcFileExit")}},
+      {"MnuEdit", "Edit",
+       {A("AcCopy"), A("AcCut"), A("AcPasteAll"), A("AcPasteValue"), A("AcPasteFormula"), A("AcPasteFormat"),
+        Sep(), A("AcSearch"), Sep(), A("AcSort"), A("AcSortColAsc"), Sep(), A("AcCopyCustom"),
+        A("AcPasteCustom")}},
+      {"MnuWorksheet", "Worksheet",
+       {A("AcAddWorksheet"), A("AcDeleteWorksheet"), Sep(), A("AcRenameWorksheet"), A("AcWorksheetProtection"),
+        Sep(), Sub("MnuWorksheetZoom", "Zoom"), A("AcZoom30"), A("AcZoom50"), A("AcZoom75"), A("AcZoom90"),
+        Sep(), A("AcZoom100"), Sep(), A("AcZoom150"), A("AcZoom200"), A("AcZoom300"), Sep(), A("AcZoomMore"),
+        End(), A("AcWorksheetShowGrid"), A("AcWorksheetShowHeaders"), A("AcShowPageBreaks"),
+        A("AcWorksheetRTL"), Sep(), A("AcRecalculateFormulas"), A("AcRecalculateSelectedCell"),
+        A("AcRecalculateSelectedRange")}},
+      {"MnuRow", "Row",
+       {A("AcRowAdd"), A("AcRowDelete"), Sep(), A("AcHideRows"), A("AcShowRows"), Sep(), A("AcAddPageBreakRow"),
+        A("AcRemovePageBreakRow"), Sep(), A("AcFrozenRows"), Sep(), A("AcRowHeight"), A("AcAutoRowHeights")}},
+      {"MnuColumn", "Column",
+       {A("AcColAdd"), A("AcColDelete"), Sep(), A("AcHideCols"),
+        A("AcShowCols", "Show column(s)", "Show hidden column(s) within selection"), Sep(),
+        A("AcAddPageBreakCol"), A("AcRemovePageBreakCol"), Sep(), A("AcFrozenCols"), Sep(), A("AcColWidth")}},
+      {"MnuCell", "Cell",
+       {A("AcBackgroundColorDialog"), Sub("MnuCellFont", "Font"), A("AcFontDialog"), Sep(), A("AcFontBold"),
+        A("AcFontItalic"), A("AcFontUnderline"), A("AcFontStrikeout"), End(),
+        Sub("MnuCellTextRotation", "Text rotation"), A("AcTextRotHor"), A("AcTextRot90CW"),
+        A("AcTextRot90CCW"), A("AcTextRotStacked"), End(),
+        Sub("MnuCellHorAlignment", "Horizontal text alignment"), A("AcHorAlignLeft"), A("AcHorAlignCenter"),
+        A("AcHorAlignRight"), End(), Sub("MnuCellVertAlignment", "Vertical text alignment"),
+        A("AcVertAlignTop"), A("AcVertAlignCenter"), A("AcVertAlignBottom"), End(),
+        Sub("MnuCellNumberFormat", "Number format"), A("AcNumFormatGeneral"), A("AcNumFormatFixed"),
+        A("AcNumFormatFixedTh"), A("AcNumFormatPercentage"), A("AcNumFormatCurrency"),
+        A("AcNumFormatCurrencyRed"), A("AcNumFormatExp"), A("AcNumFormatFraction1"), A("AcNumFormatFraction2"),
+        A("AcNumFormatFraction3"), Sep(), A("AcNumFormatDateTime"), A("AcNumFormatLongDate"),
+        A("AcNumFormatShortDate"), A("AcNumFormatDayMonth"), A("AcNumFormatMonthYear"), Sep(),
+        A("AcNumFormatLongTime"), A("AcNumFormatShortTime"), A("AcNumFormatLongTimeAM"),
+        A("AcNumFormatShortTimeAM"), A("AcNumFormatTimeInterval"), Sep(), A("AcNumFormatText"), Sep(),
+        A("AcNumFormatCustom"), End(), Sep(), Sub("MnuCellComments", "Comments"), A("AcCommentNew"),
+        A("AcCommentEdit"), A("AcCommentDelete"), End(), Sub("MnuCellHyperlinks", "Hyperlinks"),
+        A("AcHyperlinkNew"), A("AcHyperlinkEdit"), A("AcHyperlinkDelete"), End()}},
+      {"MnuView", "View",
+       {A("AcShowGridLines"), A("AcShowHeaders"), A("AcShowPageBreaks"), Sep(), Sub("MnuViewZoom", "Zoom"),
+        A("AcZoom30"), A("AcZoom50"), A("AcZoom75"), A("AcZoom90"), A("AcZoom100"), A("AcZoom150"),
+        A("AcZoom200"), A("AcZoom300"), A("AcZoom500"), End(), Sep(), A("AcViewInspector")}},
+      {"MnuSettings", "Settings",
+       {A("AcSettingsFormatSettings"), A("AcSettingsCSVParams"), A("AcSettingsCurrency"), Sep(),
+        A("AcSettingsReadFormulas"), A("AcSettingsAutoUpdateRowheights"), A("AcSettingsAutoDetectCellType"),
+        Sep(), A("AcPerplexitySettings"), Sep(), A("AcAskLocalSettings"), Sep(),
+        A("AcSettingsDeferCalculation")}},
+  };
+  return kMenus;
+}
+
+const std::vector<TToolItemDef>& UpperToolBarDefs() {
+  static const std::vector<TToolItemDef> kItems = {
+      {"AcFileNew"}, {"acFileSave"}, {nullptr},
+      {"AcAddWorksheet"}, {"AcDeleteWorksheet"}, {"AcRenameWorksheet"}, {nullptr},
+      {"AcFileExit"}, {"AcFileOpen"}, {nullptr},
+      {"AcFileSaveAs"}, {"AcColAdd"}, {"AcColDelete"}, {"AcRowAdd"}, {"AcRowDelete"}, {nullptr},
+      {"AcCopy"}, {"AcCut"},
+      {"TbPasteAll", tiDropDown, "Paste all", {"AcPasteAll", "AcPasteValue", "AcPasteFormula", "AcPasteFormat"}},
+      {"AcCommentNew"}, {"AcCommentEdit"}, {"AcCommentDelete"}, {nullptr},
+      {"AcHyperlinkNew"}, {"AcHyperlinkEdit"}, {"AcHyperlinkDelete"}, {nullptr},
+      {"AcSearch"}, {nullptr},
+      {"AcRecalculateFormulas"}, {"AcCopyCustom"}, {"AcPasteCustom"}, {nullptr},
+      {"AcPerplexitySettings"}, {"AcAskLocalSettings"}, {"AcRecalculateSelectedCell"},
+      {"AcRecalculateSelectedRange"}, {"AcFileExport"},
+  };
+  return kItems;
+}
+
+const std::vector<TToolItemDef>& LowerToolBarDefs() {
+  static const std::vector<TToolItemDef> kItems = {
+      {"CbFontName", tiFontName}, {"CbFontSize", tiFontSize}, {"CbFontColor", tiColor, "Font color"}, {nullptr},
+      {"AcFontBold"}, {"AcFontItalic"}, {"AcFontUnderline"}, {"AcFontStrikeout"}, {nullptr},
+      {"AcHorAlignLeft"}, {"AcHorAlignCenter"}, {"AcHorAlignRight"}, {nullptr},
+      {"AcVertAlignTop"}, {"AcVertAlignCenter"}, {"AcVertAlignBottom"}, {nullptr},
+      {"TbNumFormats", tiDropDown, "General", {"AcNumFormatGeneral", "AcNumFormatFixed", "AcNumFormatFixedTh",
+                                                "AcNumFormatExp", "AcNumFormatFraction1", "AcNumFormatFraction2",
+                                                "AcNumFormatFraction3", "AcNumFormatCustom"}},
+      {"TbCurrencyFormats", tiDropDown, "Currency", {"AcNumFormatCurrency", "AcNumFormatCurrencyRed"}},
+      {"AcNumFormatPercentage"},
+      {"TbDateFormats", tiDropDown, "Date", {"AcNumFormatDateTime", "AcNumFormatLongDate", "AcNumFormatShortDate",
+                                              "AcNumFormatDayMonth", "AcNumFormatMonthYear"}},
+      {"TbTimeFormats", tiDropDown, "Time", {"AcNumFormatLongTime", "AcNumFormatShortTime", "AcNumFormatLongTimeAM",
+                                              "AcNumFormatShortTimeAM", "AcNumFormatTimeInterval"}},
+      {"AcDecimalsDec"}, {"AcDecimalsInc"}, {nullptr},
+      {"AcFontDialog"}, {"AcBackgroundColorDialog"}, {"CbBackgroundColor", tiColor, "Background color"},
+      {"TbBorders", tiDropDown, "Borders", {"AcBorderNone", "AcBorderTop", "AcBorderHCenter", "AcBorderBottom",
+                                             "AcBorderBottomThick", "AcBorderBottomDbl", "AcBorderTopBottomThick",
+                                             "AcBorderTopBottomDbl", "AcBorderAllHor", "AcBorderLeft",
+                                             "AcBorderRight", "AcBorderVCenter", "AcBorderAllVert",
+                                             "AcBorderDiagUp", "AcBorderDiagDown", "AcBorderAllOuter",
+                                             "AcBorderAllOuterThick", "AcBorderAll"}},
+      {"AcMergeCells"}, {"AcWordwrap"}, {"AcCopyFormat"},
+      {"TbCellProtection", tiDropDown, "Protection", {"AcCellProtection", "AcCellHideFormulas"}},
+      {"AcClearFormat"},
+  };
+  return kItems;
+}
+
+const std::vector<TNamedColor>& ColorList() {
+  static const std::vector<TNamedColor> kColors = {
+      {"black", 0x000000}, {"gray 80%", 0x333333}, {"gray 50%", 0x808080}, {"gray 40%", 0x969696},
+      {"silver", 0xC0C0C0}, {"white", 0xFFFFFF}, {"red", 0xFF0000}, {"green", 0x00FF00},
+      {"blue", 0x0000FF}, {"yellow", 0xFFFF00}, {"magenta", 0xFF00FF}, {"cyan", 0x00FFFF},
+      {"dark red", 0x800000}, {"dark green", 0x008000}, {"dark blue", 0x000080}, {"olive", 0x808000},
+      {"purple", 0x800080}, {"teal", 0x008080}, {"periwinkle", 0x9999FF}, {"plum", 0x993366},
+      {"ivory", 0xFFFFCC}, {"light turquoise", 0xCCFFFF}, {"dark purple", 0x660066}, {"coral", 0xFF8080},
+      {"ocean blue", 0x0066CC}, {"ice blue", 0xCCCCFF}, {"sky blue", 0x00CCFF}, {"light green", 0xCCFFCC},
+      {"light yellow", 0xFFFF99}, {"pale blue", 0x99CCFF}, {"rose", 0xFF99CC}, {"lavander", 0xCC99FF},
+      {"tan", 0xFFCC99}, {"light blue", 0x3366FF}, {"aqua", 0x33CCCC}, {"lime", 0x99CC00},
+      {"gold", 0xFFCC00}, {"light orange", 0xFF9900}, {"orange", 0xFF6600}, {"blue gray", 0x666699},
+      {"dark teal", 0x003366}, {"sea green", 0x339966}, {"very dark green", 0x003300},
+      {"olive green", 0x333300}, {"brown", 0x993300}, {"indigo", 0x333399},
+  };
+  return kColors;
+}
+
+void ColorComboboxAddColors(QComboBox* combobox) {
+  for (const TNamedColor& color : ColorList()) {
+    QPixmap swatch(12, 12);
+    swatch.fill(QColor::fromRgb(color.Rgb));
+    combobox->addItem(QIcon(swatch), QString::fromUtf8(color.Name), QColor::fromRgb(color.Rgb));
+  }
+}
+
+}  // namespace cellora::app

@@ -1,0 +1,91 @@
+// Reading and writing the main window's part of the configuration file, in the file's order.
+#include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTabBar>
+
+#include "app_messages.h"
+#include "configuration.h"
+#include "main_form.h"
+#include "message_box.h"
+
+namespace cellora::app {
+
+namespace {
+
+QRect DesktopRect() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->virtualGeometry() : QRect(0, 0, 1920, 1080);
+}
+
+}  // namespace
+
+void TMainForm::ReadConfiguration() {
+  TConfigFile file;
+  const QRect current = geometry();
+  QRect rect(file.ReadInteger(kSectionMainForm, "Left", current.left()),
+             file.ReadInteger(kSectionMainForm, "Top", current.top()),
+             file.ReadInteger(kSectionMainForm, "Width", current.width()),
+             file.ReadInteger(kSectionMainForm, "Height", current.height()));
+  setGeometry(FitIntoDesktop(rect, DesktopRect()));
+  if (file.ReadBool(kSectionMainForm, "Maximized", isMaximized()))
+    setWindowState(windowState() | Qt::WindowMaximized);
+  else
+    setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+
+  SetInspectorWidth(file.ReadInteger(kSectionInspector, "Width", InspectorWidth()));
+  const QString page = file.ReadString(kSectionInspector, "Page", QString());
+  if (!page.isEmpty()) {
+    for (int i = 0; i < InspectorTabs->count(); ++i)
+      if (InspectorTabs->tabText(i) == page) InspectorTabs->setCurrentIndex(i);
+  }
+  AcViewInspector->setChecked(file.ReadBool(kSectionInspector, "Visible", false));
+  AcViewInspectorExecute();
+
+  AcSettingsReadFormulas->setChecked(file.ReadBool(kSectionSettings, "ReadFormulas", true));
+  AcSettingsReadFormulasExecute();
+  AcSettingsAutoUpdateRowheights->setChecked(file.ReadBool(kSectionSettings, "AutoUpdateRowHeights", false));
+
+  PerplexitySettings = ReadPerplexitySettings(file);
+  AskLocalSettings = ReadAskLocalSettings(file);
+
+  DeferCalculation = file.ReadBool(kSectionSettings, "DeferFormulaCalculation", true);
+  AcSettingsDeferCalculation->setChecked(DeferCalculation);
+}
+
+void TMainForm::WriteConfiguration() {
+  TConfigFile file;
+  file.WriteBool(kSectionMainForm, "Maximized", isMaximized());
+  if (!isMaximized() && !isMinimized()) {
+    const QRect rect = geometry();
+    file.WriteInteger(kSectionMainForm, "Left", rect.left());
+    file.WriteInteger(kSectionMainForm, "Top", rect.top());
+    file.WriteInteger(kSectionMainForm, "Width", rect.width());
+    file.WriteInteger(kSectionMainForm, "Height", rect.height());
+  }
+  file.WriteInteger(kSectionInspector, "Width", InspectorWidth());
+  const int tab = InspectorTabs->currentIndex();
+  file.WriteString(kSectionInspector, "Page", tab >= 0 ? InspectorTabs->tabText(tab) : QString());
+  file.WriteBool(kSectionInspector, "Visible", InspectorVisible());
+  file.WriteBool(kSectionSettings, "ReadFormulas", AcSettingsReadFormulas->isChecked());
+  file.WriteBool(kSectionSettings, "AutoUpdateRowHeights", AcSettingsAutoUpdateRowheights->isChecked());
+  QString error;
+  const bool keyStored = WritePerplexitySettings(file, PerplexitySettings, error);
+  WriteAskLocalSettings(file, AskLocalSettings);
+  file.WriteBool(kSectionSettings, "DeferFormulaCalculation", DeferCalculation);
+  if (!keyStored) ShowErrorMessage(FormatMessage(msg::kKeyNotStored, error), this);
+}
+
+void TMainForm::SavePerplexitySettings() {
+  TConfigFile file;
+  QString error;
+  if (!WritePerplexitySettings(file, PerplexitySettings, error))
+    ShowErrorMessage(FormatMessage(msg::kKeyNotStored, error), this);
+}
+
+void TMainForm::SaveAskLocalSettings() {
+  TConfigFile file;
+  WriteAskLocalSettings(file, AskLocalSettings);
+}
+
+}  // namespace cellora::app

@@ -1,0 +1,61 @@
+#include "cli_file_options.h"
+
+#include "base/exceptions.h"
+#include "formats/csv/csv_params.h"
+#include "formats/registry.h"
+
+namespace cellora::cli {
+
+namespace {
+
+bool ParseDelimiter(const std::string& text, char& delimiter) {
+  if (text == "tab" || text == "TAB" || text == "\\t" || text == "\t") {
+    delimiter = '\t';
+    return true;
+  }
+  if (text.size() != 1) return false;
+  delimiter = text[0];
+  return true;
+}
+
+}  // namespace
+
+std::string ParseFileOptions(const std::vector<std::string>& args, bool allowTo,
+                             TFileOptions& options) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--from") {
+      if (!value(options.From)) return "missing value of --from";
+    } else if (a == "--to" && allowTo) {
+      if (!value(options.To)) return "missing value of --to";
+    } else if (a == "--csv-delimiter") {
+      if (!value(v) || !ParseDelimiter(v, GlobalCSVParams.Delimiter))
+        return "--csv-delimiter needs one character (or 'tab')";
+    } else if (a == "--csv-encoding") {
+      if (!value(GlobalCSVParams.Encoding)) return "missing value of --csv-encoding";
+    } else if (a == "--csv-no-detect") {
+      GlobalCSVParams.DetectContentType = false;
+    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+      return "unknown option '" + a + "'";
+    } else {
+      options.Positional.push_back(a);
+    }
+  }
+  return {};
+}
+
+TsSpreadFormatID FormatFromName(const std::string& name, TsFormatAccess access) {
+  TsSpreadFormatID id = FormatIDFromTechnicalName(name, access);
+  if (id == sfidUnknown)
+    throw ETabulo("unknown file format '" + name + "' for " +
+                  (access == accRead ? "reading" : "writing"));
+  return id;
+}
+
+}  // namespace cellora::cli

@@ -1,0 +1,25 @@
+// Options shared by the file commands (convert, dump): forced formats and the CSV parameters.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "formats/spread_format.h"
+
+namespace cellora::cli {
+
+struct TFileOptions {
+  std::vector<std::string> Positional;
+  std::string From;  // technical name of the input format, empty: detect
+  std::string To;    // technical name of the output format, empty: by extension
+};
+
+// Parses the arguments after the command name and sets GlobalCSVParams from the --csv-*
+// options. Returns an error text, empty on success.
+std::string ParseFileOptions(const std::vector<std::string>& args, bool allowTo,
+                             TFileOptions& options);
+
+// Format identifier of a technical name for the access, or throws with a clear message.
+TsSpreadFormatID FormatFromName(const std::string& name, TsFormatAccess access);
+
+}  // namespace cellora::cli

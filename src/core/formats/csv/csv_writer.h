@@ -1,0 +1,54 @@
+// Writer of one worksheet as delimited text.
+#pragma once
+
+#include "formats/csv/csv_handler.h"
+#include "formats/csv/csv_params.h"
+#include "formats/registry.h"
+#include "formats/spread_reader_writer.h"
+
+namespace cellora {
+
+class TsCSVWriter : public TsCustomSpreadWriter {
+ public:
+  explicit TsCSVWriter(TsWorkbook& workbook);
+
+  void WriteToStream(TStream& stream, TsStreamOptions options) override;
+  void WriteToStringList(std::vector<std::string>& lines, TsStreamOptions options) override;
+
+  void WriteBlank(TStream& stream, uint32_t row, uint32_t col, const TCell* cell) override;
+  void WriteBool(TStream& stream, uint32_t row, uint32_t col, bool value,
+                 const TCell* cell) override;
+  void WriteDateTime(TStream& stream, uint32_t row, uint32_t col, double value,
+                     const TCell* cell) override;
+  void WriteError(TStream& stream, uint32_t row, uint32_t col, TsErrorValue value,
+                  const TCell* cell) override;
+  void WriteFormula(TStream& stream, uint32_t row, uint32_t col, const TCell* cell) override;
+  void WriteLabel(TStream& stream, uint32_t row, uint32_t col, std::string_view value,
+                  const TCell* cell) override;
+  void WriteNumber(TStream& stream, uint32_t row, uint32_t col, double value,
+                   const TCell* cell) override;
+
+ private:
+  void WriteSheet(TStream& output);
+  void WriteRows(uint32_t firstRow, uint32_t firstCol, uint32_t lastRow, uint32_t lastCol);
+  void AddField(std::string_view text) { builder_.AddField(text); }
+
+  TFormatSettings formatSettings_;
+  std::string encoding_;
+  TCSVBuilder builder_;
+  TsWorksheet* worksheet_ = nullptr;
+  bool clipboardMode_ = false;
+  bool numberFormatUsable_ = false;
+  std::string scratch_;
+};
+
+// True when a printf pattern holds exactly one floating-point conversion (besides "%%") with at
+// most two-digit width and precision, so that formatting one double with it is safe.
+bool IsSafeFloatPattern(std::string_view pattern);
+// The number formatted with a pattern that passed IsSafeFloatPattern.
+std::string FormatWithFloatPattern(const std::string& pattern, double value,
+                                   char decimalSeparator);
+
+const TsSpreadWriterClass& CsvWriterClass();
+
+}  // namespace cellora

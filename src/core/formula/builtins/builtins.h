@@ -1,0 +1,19 @@
+// Registration of the built-in functions, one call per category.
+#pragma once
+
+#include "formula/function_registry.h"
+
+namespace cellora {
+
+void RegisterMathFunctions(TsFunctionRegistry& r);
+void RegisterStatisticsFunctions(TsFunctionRegistry& r);
+void RegisterStringFunctions(TsFunctionRegistry& r);
+void RegisterLogicalFunctions(TsFunctionRegistry& r);
+void RegisterDateTimeFunctions(TsFunctionRegistry& r);
+void RegisterLookupFunctions(TsFunctionRegistry& r);
+void RegisterInfoFunctions(TsFunctionRegistry& r);
+
+// All categories, in catalogue order.
+void RegisterBuiltinFunctions(TsFunctionRegistry& r);
+
+}  // namespace cellora

@@ -1,0 +1,16 @@
+// The built-in catalogue, category by category.
+#include "formula/builtins/builtins.h"
+
+namespace cellora {
+
+void RegisterBuiltinFunctions(TsFunctionRegistry& r) {
+  RegisterMathFunctions(r);
+  RegisterDateTimeFunctions(r);
+  RegisterStringFunctions(r);
+  RegisterLogicalFunctions(r);
+  RegisterStatisticsFunctions(r);
+  RegisterInfoFunctions(r);
+  RegisterLookupFunctions(r);
+}
+
+}  // namespace cellora

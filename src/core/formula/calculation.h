@@ -1,0 +1,43 @@
+// Calculation of single formulas and of whole workbooks, with on-demand calculation of
+// referenced formulas and detection of circular references.
+//
+// A formula whose references meet uncalculated formulas calculates them first. Short chains do
+// this by plain recursion; when the nesting grows beyond a budget, the evaluation is abandoned
+// and the dependency goes onto an explicit work stack, so that arbitrarily long chains of
+// formulas never exhaust the machine stack.
+#pragma once
+
+#include <cstdint>
+
+namespace cellora {
+
+class TsWorksheet;
+class TsWorkbook;
+struct TsFormula;
+class TsSpreadsheetParser;
+struct TsExpressionResult;
+
+// The formula's parser, created (with the defined names) and parsed from Text when missing.
+TsSpreadsheetParser& FormulaParser(TsWorksheet& sheet, TsFormula& formula);
+
+// Calculates one formula and stores its result in its cell (the worksheet's CalcFormula).
+void CalcFormula(TsWorksheet& sheet, TsFormula& formula);
+
+// Calculates every formula of the workbook, each at most once.
+void CalcFormulas(TsWorkbook& book);
+
+// Called by reference nodes: brings a referenced formula up to date, or raises the circular
+// reference error when it is being calculated.
+void EnsureFormulaCalculated(TsWorksheet& sheet, TsFormula& formula);
+void EnsureRangeCalculated(TsWorksheet& sheet, uint32_t row1, uint32_t col1, uint32_t row2,
+                           uint32_t col2);
+
+// The cell of the formula whose evaluation is running (the innermost one while referenced
+// formulas are calculated on demand); false outside a calculation. Functions such as ROW()
+// without an argument use it.
+bool CurrentFormulaCell(uint32_t& row, uint32_t& col);
+
+// Writes a formula result into the formula's cell (under the formula lock).
+void StoreFormulaResult(TsWorksheet& sheet, TsFormula& formula, const TsExpressionResult& result);
+
+}  // namespace cellora

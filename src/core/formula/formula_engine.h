@@ -1,0 +1,30 @@
+// The formula library's side of the model/engine link: parsing, printing, reference
+// maintenance and calculation for the worksheet and workbook.
+#pragma once
+
+#include "model/formula_engine_link.h"
+
+namespace cellora {
+
+class TsCelloraFormulaEngine : public TsFormulaEngine {
+ public:
+  TParseResult ParseFormula(TsWorksheet& sheet, uint32_t row, uint32_t col, std::string_view text,
+                            TsFormulaDialect dialect) override;
+  std::string FormulaAsString(TsWorksheet& sheet, const TsFormula& formula,
+                              TsFormulaDialect dialect) override;
+  void CalcFormula(TsWorksheet& sheet, TsFormula& formula) override;
+  void CalcFormulas(TsWorkbook& book) override;
+  TParseResult CopyFormula(TsWorksheet& source, const TsFormula& formula, TsWorksheet& dest,
+                           uint32_t destRow, uint32_t destCol) override;
+  bool FixRemovedSheet(TsWorksheet& sheet, TsFormula& formula, int32_t removedIndex) override;
+  bool FixMovedCell(TsWorksheet& sheet, TsFormula& formula, const TsWorksheet& movedSheet,
+                    uint32_t fromRow, uint32_t fromCol, uint32_t toRow, uint32_t toCol) override;
+  bool FixReferences(TsWorksheet& sheet, TsFormula& formula, const TsWorksheet& editedSheet,
+                     uint32_t index, bool isRow, bool isDelete) override;
+};
+
+// Installs the engine for the model and registers the built-in functions; calling it again
+// does nothing. The program calls it once at start-up, before any formula is parsed.
+void InstallFormulaEngine();
+
+}  // namespace cellora

@@ -1,0 +1,190 @@
+// Identifier definitions: the functions a formula may call and the variables (defined names) it may
+// refer to. Built-in and program functions live in one process-wide registry; each parser adds its
+// own small table of defined names on top.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/set.h"
+#include "base/types.h"
+#include "formula/expression_result.h"
+
+namespace cellora {
+
+class TsExpressionParser;
+
+enum TsExprIdentifierType : uint8_t { itVariable, itFunctionCallBack, itFunctionHandler };
+
+enum TsBuiltInExprCategory : uint8_t {
+  bcMath, bcStatistics, bcStrings, bcLogical, bcDateTime, bcLookup, bcInfo, bcUser
+};
+using TsBuiltInExprCategories = TSet<TsBuiltInExprCategory, uint8_t>;
+inline constexpr TsBuiltInExprCategories kAllBuiltInCategories = TsBuiltInExprCategories::FromBits(0xFF);
+
+// Plain callback and method callback share the signature; a method is any callable.
+using TsExprFunctionCallBack = void (*)(TsExpressionResult& result, const TsExprParameterArray& args);
+using TsExprFunctionEvent =
+    std::function<void(TsExpressionResult& result, const TsExprParameterArray& args)>;
+
+// Arguments of a function that decides itself which arguments to evaluate (IF, IFS, IFERROR):
+// evaluating only the branch that is returned saves work and keeps calls to remote services out
+// of branches that are not taken.
+class TsLazyArguments {
+ public:
+  virtual ~TsLazyArguments() = default;
+  virtual int Count() const = 0;
+  // Evaluates argument i (0-based) into `out`; a missing argument gives rtMissingArg.
+  virtual void Evaluate(int i, TsExpressionResult& out) = 0;
+};
+using TsLazyFunction = void (*)(TsExpressionResult& result, TsLazyArguments& args);
+
+class TsExprIdentifierDefs;
+
+class TsExprIdentifierDef {
+ public:
+  explicit TsExprIdentifierDef(TsExprIdentifierDefs* owner = nullptr) : owner_(owner) {}
+  virtual ~TsExprIdentifierDef() = default;
+
+  TsExprIdentifierType IdentifierType = itVariable;
+  int32_t ExcelCode = -1;
+  bool VariableArgumentCount = false;
+  TsExprFunctionEvent OnGetFunctionValue;
+  TsExprFunctionCallBack FunctionCallBack = nullptr;
+  TsLazyFunction LazyFunction = nullptr;  // when set, used instead of the callbacks
+  TsExpressionResult FValue;              // value of a variable; its ResultType is the result type
+
+  const std::string& Name() const { return name_; }
+  void SetName(const std::string& name);
+  const std::string& ParameterTypes() const { return parameterTypes_; }
+  void SetParameterTypes(const std::string& types);
+  TsResultType ResultType() const { return FValue.ResultType; }
+  void SetResultTypeLetter(char letter);
+  std::string Value() const;
+  void SetValue(const std::string& text);
+
+  int ArgumentCount() const;
+  bool IsOptionalArgument(int position) const;  // position counted from 1
+  bool HasFixedArgumentCount() const;
+  // Smallest number of arguments a call must write (the required listed parameters).
+  int RequiredArgumentCount() const;
+
+ private:
+  TsExprIdentifierDefs* owner_;
+  std::string name_;
+  std::string parameterTypes_;
+};
+
+class TsBuiltInExprIdentifierDef : public TsExprIdentifierDef {
+ public:
+  using TsExprIdentifierDef::TsExprIdentifierDef;
+  TsBuiltInExprCategory Category = bcUser;
+};
+
+// Maps a result/parameter letter to its type; throws EExprParser for an invalid letter.
+TsResultType CharToResultType(char letter);
+
+// An owned collection of definitions; later entries shadow earlier ones of the same name.
+class TsExprIdentifierDefs {
+ public:
+  explicit TsExprIdentifierDefs(TsExpressionParser* parser = nullptr) : parser_(parser) {}
+  TsExprIdentifierDefs(const TsExprIdentifierDefs&) = delete;
+  TsExprIdentifierDefs& operator=(const TsExprIdentifierDefs&) = delete;
+  virtual ~TsExprIdentifierDefs() = default;
+
+  TsExprIdentifierDef* AddFunction(const std::string& name, char resultType,
+                                   const std::string& paramTypes, int32_t excelCode,
+                                   TsExprFunctionCallBack callBack);
+  TsExprIdentifierDef* AddFunction(const std::string& name, char resultType,
+                                   const std::string& paramTypes, int32_t excelCode,
+                                   TsExprFunctionEvent handler);
+  TsExprIdentifierDef* AddVariable(const std::string& name, const TsCellRange3d& range);
+
+  int IndexOfIdentifier(std::string_view name) const;
+  TsExprIdentifierDef* FindIdentifier(std::string_view name) const;
+  TsExprIdentifierDef* IdentifierByName(std::string_view name) const;
+  int IndexOfIdentifier(int32_t excelCode) const;
+  TsExprIdentifierDef* FindIdentifier(int32_t excelCode) const;
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  TsExprIdentifierDef* Item(int index) const { return items_[static_cast<size_t>(index)].get(); }
+  void Clear();
+
+ protected:
+  virtual std::unique_ptr<TsExprIdentifierDef> NewItem() {
+    return std::make_unique<TsExprIdentifierDef>(this);
+  }
+  TsExprIdentifierDef* AddItem(const std::string& name);
+  void Changed();
+
+ private:
+  friend class TsExprIdentifierDef;
+  TsExpressionParser* parser_;
+  std::vector<std::unique_ptr<TsExprIdentifierDef>> items_;
+  // Upper-case name -> newest definition; kept in step with items_.
+  std::unordered_map<std::string, TsExprIdentifierDef*> byName_;
+};
+
+class TsBuiltInExprIdentifierDefs : public TsExprIdentifierDefs {
+ protected:
+  std::unique_ptr<TsExprIdentifierDef> NewItem() override {
+    return std::make_unique<TsBuiltInExprIdentifierDef>(this);
+  }
+};
+
+// One row of a category's registration table.
+struct TsBuiltinDef {
+  const char* Name;
+  char ResultType;
+  const char* ParameterTypes;
+  int32_t ExcelCode;
+  TsExprFunctionCallBack CallBack;
+  TsLazyFunction Lazy = nullptr;
+};
+
+class TsBuiltInExpressionManager {
+ public:
+  TsBuiltInExprIdentifierDef* AddFunction(TsBuiltInExprCategory category, const std::string& name,
+                                          char resultType, const std::string& paramTypes,
+                                          int32_t excelCode, TsExprFunctionCallBack callBack);
+  TsBuiltInExprIdentifierDef* AddFunction(TsBuiltInExprCategory category, const std::string& name,
+                                          char resultType, const std::string& paramTypes,
+                                          int32_t excelCode, TsExprFunctionEvent handler);
+  template <size_t N>
+  void Add(TsBuiltInExprCategory category, const TsBuiltinDef (&defs)[N]) {
+    for (const TsBuiltinDef& d : defs) AddTableEntry(category, d);
+  }
+  void AddTableEntry(TsBuiltInExprCategory category, const TsBuiltinDef& def);
+
+  int IdentifierCount() const { return defs_.Count(); }
+  TsBuiltInExprIdentifierDef* Identifier(int index) const;
+  TsBuiltInExprIdentifierDef* FindIdentifier(std::string_view name) const;
+  TsBuiltInExprIdentifierDef* FindIdentifier(int32_t excelCode) const;
+  // Changes whenever a definition is added; parsers use it to notice late registrations.
+  uint64_t Generation() const { return generation_; }
+
+ private:
+  TsBuiltInExprIdentifierDefs defs_;
+  uint64_t generation_ = 0;
+};
+
+using TsFunctionRegistry = TsBuiltInExpressionManager;
+
+// The process-wide registry, created on first use.
+TsBuiltInExpressionManager& BuiltinIdentifiers();
+
+// Registers a program function (category bcUser); the AI functions use this.
+TsExprIdentifierDef* RegisterFunction(const std::string& name, char resultType,
+                                      const std::string& paramTypes, int32_t excelCode,
+                                      TsExprFunctionEvent handler);
+
+// Upper-cases ASCII letters (names are ASCII in practice; other bytes are kept).
+std::string UpperName(std::string_view name);
+
+}  // namespace cellora

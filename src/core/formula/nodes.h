@@ -1,0 +1,344 @@
+// The expression tree: one class per operator and operand kind. A tree is built once by the
+// parser and evaluated many times; nodes keep no state between evaluations except the argument
+// buffer of function nodes, which is reused.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/types.h"
+#include "formula/expression_result.h"
+#include "formula/function_registry.h"
+#include "model/cell_references.h"
+
+namespace cellora {
+
+class TsExpressionParser;
+class TsExprNode;
+
+// Offered every reference node of a tree; returns true when it changed the node.
+using TsExprNodeVisitor = std::function<bool(TsExprNode& node)>;
+
+class TsExprNode {
+ public:
+  explicit TsExprNode(TsExpressionParser* parser) : Parser(parser) {}
+  virtual ~TsExprNode() = default;
+  TsExprNode(const TsExprNode&) = delete;
+  TsExprNode& operator=(const TsExprNode&) = delete;
+
+  virtual void GetNodeValue(TsExpressionResult& result) = 0;
+  virtual bool HasError();
+  virtual std::string AsString() const = 0;
+  virtual void Check() {}
+  virtual bool Has3DLink() const { return false; }
+  virtual bool IterateNodes(const TsExprNodeVisitor& visit) { (void)visit; return false; }
+  virtual TsResultType NodeType() const = 0;
+  virtual const char* ClassName() const = 0;
+
+  TsExpressionParser* Parser;
+  uint32_t Depth = 1;  // levels of the subtree below and including this node
+};
+using TsExprNodePtr = std::unique_ptr<TsExprNode>;
+
+// --- Unary ----------------------------------------------------------------------------------
+
+class TsUnaryOperationExprNode : public TsExprNode {
+ public:
+  TsUnaryOperationExprNode(TsExpressionParser* parser, TsExprNodePtr operand);
+  void Check() override;
+  bool IterateNodes(const TsExprNodeVisitor& visit) override;
+  TsExprNode* Operand() const { return operand_.get(); }
+
+ protected:
+  TsExprNodePtr operand_;
+};
+
+class TsUPlusExprNode : public TsUnaryOperationExprNode {
+ public:
+  using TsUnaryOperationExprNode::TsUnaryOperationExprNode;
+  void GetNodeValue(TsExpressionResult& result) override;
+  std::string AsString() const override;
+  TsResultType NodeType() const override { return operand_->NodeType(); }
+  const char* ClassName() const override { return "TsUPlusExprNode"; }
+};
+
+class TsUMinusExprNode : public TsUnaryOperationExprNode {
+ public:
+  using TsUnaryOperationExprNode::TsUnaryOperationExprNode;
+  void GetNodeValue(TsExpressionResult& result) override;
+  std::string AsString() const override;
+  TsResultType NodeType() const override { return operand_->NodeType(); }
+  const char* ClassName() const override { return "TsUMinusExprNode"; }
+};
+
+class TsPercentExprNode : public TsUnaryOperationExprNode {
+ public:
+  using TsUnaryOperationExprNode::TsUnaryOperationExprNode;
+  void GetNodeValue(TsExpressionResult& result) override;
+  std::string AsString() const override;
+  void Check() override;
+  TsResultType NodeType() const override { return rtFloat; }
+  const char* ClassName() const override { return "TsPercentExprNode"; }
+};
+
+class TsParenthesisExprNode : public TsUnaryOperationExprNode {
+ public:
+  using TsUnaryOperationExprNode::TsUnaryOperationExprNode;
+  void GetNodeValue(TsExpressionResult& result) override { operand_->GetNodeValue(result); }
+  std::string AsString() const override;
+  TsResultType NodeType() const override { return operand_->NodeType(); }
+  const char* ClassName() const override { return "TsParenthesisExprNode"; }
+};
+
+// --- Binary ---------------------------------------------------------------------------------
+
+class TsBinaryOperationExprNode : public TsExprNode {
+ public:
+  TsBinaryOperationExprNode(TsExpressionParser* parser, TsExprNodePtr left, TsExprNodePtr right);
+  bool HasError() override;
+  void Check() override;
+  bool Has3DLink() const override { return left_->Has3DLink() || right_->Has3DLink(); }
+  bool IterateNodes(const TsExprNodeVisitor& visit) override;
+  std::string AsString() const override;
+  virtual const char* OperatorText() const = 0;
+  TsExprNode* Left() const { return left_.get(); }
+  TsExprNode* Right() const { return right_.get(); }
+
+ protected:
+  TsExprNodePtr left_, right_;
+};
+
+class TsBooleanResultExprNode : public TsBinaryOperationExprNode {
+ public:
+  using TsBinaryOperationExprNode::TsBinaryOperationExprNode;
+  TsResultType NodeType() const override { return rtBoolean; }
+  void GetNodeValue(TsExpressionResult& result) override;
+
+ protected:
+  // Decides the operator from the comparison of the operands: -1, 0, 1.
+  virtual bool FromComparison(int cmp) const = 0;
+};
+
+#define CELLORA_COMPARISON_NODE(Class, Parent, Op, Expr)                       \
+  class Class : public Parent {                                               \
+   public:                                                                    \
+    using Parent::Parent;                                                     \
+    const char* OperatorText() const override { return Op; }                  \
+    const char* ClassName() const override { return #Class; }                 \
+                                                                              \
+   protected:                                                                 \
+    bool FromComparison(int cmp) const override { return Expr; }              \
+  };
+
+CELLORA_COMPARISON_NODE(TsEqualExprNode, TsBooleanResultExprNode, "=", cmp == 0)
+CELLORA_COMPARISON_NODE(TsNotEqualExprNode, TsEqualExprNode, "<>", cmp != 0)
+class TsOrderingExprNode : public TsBooleanResultExprNode {
+ public:
+  using TsBooleanResultExprNode::TsBooleanResultExprNode;
+};
+CELLORA_COMPARISON_NODE(TsLessExprNode, TsOrderingExprNode, "<", cmp < 0)
+CELLORA_COMPARISON_NODE(TsGreaterExprNode, TsOrderingExprNode, ">", cmp > 0)
+CELLORA_COMPARISON_NODE(TsLessEqualExprNode, TsGreaterExprNode, "<=", cmp <= 0)
+CELLORA_COMPARISON_NODE(TsGreaterEqualExprNode, TsLessExprNode, ">=", cmp >= 0)
+#undef CELLORA_COMPARISON_NODE
+
+class TsConcatExprNode : public TsBinaryOperationExprNode {
+ public:
+  using TsBinaryOperationExprNode::TsBinaryOperationExprNode;
+  void GetNodeValue(TsExpressionResult& result) override;
+  const char* OperatorText() const override { return "&"; }
+  TsResultType NodeType() const override { return rtString; }
+  const char* ClassName() const override { return "TsConcatExprNode"; }
+};
+
+class TsMathOperationExprNode : public TsBinaryOperationExprNode {
+ public:
+  using TsBinaryOperationExprNode::TsBinaryOperationExprNode;
+  void GetNodeValue(TsExpressionResult& result) override;
+  TsResultType NodeType() const override { return left_->NodeType(); }
+
+ protected:
+  // Computes x op y into result (errors included).
+  virtual void Compute(double x, double y, TsExpressionResult& result) const = 0;
+};
+
+#define CELLORA_MATH_NODE(Class, Op, ResultKind)                                \
+  class Class : public TsMathOperationExprNode {                               \
+   public:                                                                     \
+    using TsMathOperationExprNode::TsMathOperationExprNode;                    \
+    const char* OperatorText() const override { return Op; }                   \
+    const char* ClassName() const override { return #Class; }                  \
+    TsResultType NodeType() const override { return ResultKind; }              \
+                                                                               \
+   protected:                                                                  \
+    void Compute(double x, double y, TsExpressionResult& result) const override; \
+  };
+
+CELLORA_MATH_NODE(TsAddExprNode, "+", left_->NodeType())
+CELLORA_MATH_NODE(TsSubtractExprNode, "-", left_->NodeType())
+CELLORA_MATH_NODE(TsMultiplyExprNode, "*", left_->NodeType())
+CELLORA_MATH_NODE(TsDivideExprNode, "/", rtFloat)
+CELLORA_MATH_NODE(TsPowerExprNode, "^", rtFloat)
+#undef CELLORA_MATH_NODE
+
+// --- Leaves ---------------------------------------------------------------------------------
+
+class TsConstExprNode : public TsExprNode {
+ public:
+  TsConstExprNode(TsExpressionParser* parser, TsExpressionResult value)
+      : TsExprNode(parser), Value(std::move(value)) {}
+  void GetNodeValue(TsExpressionResult& result) override;
+  std::string AsString() const override;
+  TsResultType NodeType() const override { return Value.ResultType; }
+  const char* ClassName() const override { return "TsConstExprNode"; }
+  TsExpressionResult Value;
+};
+
+class TsMissingArgExprNode : public TsExprNode {
+ public:
+  using TsExprNode::TsExprNode;
+  void GetNodeValue(TsExpressionResult& result) override { result.ResultType = rtMissingArg; }
+  std::string AsString() const override { return {}; }
+  TsResultType NodeType() const override { return rtMissingArg; }
+  const char* ClassName() const override { return "TsMissingArgExprNode"; }
+};
+
+class TsIdentifierExprNode : public TsExprNode {
+ public:
+  TsIdentifierExprNode(TsExpressionParser* parser, TsExprIdentifierDef* def)
+      : TsExprNode(parser), Identifier(def) {}
+  TsResultType NodeType() const override { return Identifier->ResultType(); }
+  TsExprIdentifierDef* Identifier;
+};
+
+class TsVariableExprNode : public TsIdentifierExprNode {
+ public:
+  using TsIdentifierExprNode::TsIdentifierExprNode;
+  void GetNodeValue(TsExpressionResult& result) override;
+  std::string AsString() const override { return Identifier->Name(); }
+  const char* ClassName() const override { return "TsVariableExprNode"; }
+};
+
+using TsExprArgumentArray = std::vector<TsExprNodePtr>;
+
+class TsFunctionExprNode : public TsIdentifierExprNode {
+ public:
+  TsFunctionExprNode(TsExpressionParser* parser, TsExprIdentifierDef* def,
+                     TsExprArgumentArray args);
+  void GetNodeValue(TsExpressionResult& result) override;
+  std::string AsString() const override;
+  void Check() override;
+  bool Has3DLink() const override;
+  bool IterateNodes(const TsExprNodeVisitor& visit) override;
+  const char* ClassName() const override { return "TsFunctionExprNode"; }
+  const TsExprArgumentArray& Arguments() const { return args_; }
+
+ protected:
+  virtual void CallFunction(TsExpressionResult& result);
+  void EvaluateArguments();
+  TsExprArgumentArray args_;
+  TsExprParameterArray argValues_;
+};
+
+class TsFunctionCallBackExprNode : public TsFunctionExprNode {
+ public:
+  using TsFunctionExprNode::TsFunctionExprNode;
+  const char* ClassName() const override { return "TsFunctionCallBackExprNode"; }
+};
+
+class TFPFunctionEventHandlerExprNode : public TsFunctionExprNode {
+ public:
+  using TsFunctionExprNode::TsFunctionExprNode;
+  const char* ClassName() const override { return "TFPFunctionEventHandlerExprNode"; }
+};
+
+// A call of a function the registry does not know (yet). The formula keeps its text and gives
+// #NAME?; a function registered later (the program's own functions are added after start-up)
+// is found on the next evaluation.
+class TsUnknownFunctionExprNode : public TsFunctionExprNode {
+ public:
+  TsUnknownFunctionExprNode(TsExpressionParser* parser, std::string name,
+                            TsExprArgumentArray args);
+  void GetNodeValue(TsExpressionResult& result) override;
+  std::string AsString() const override;
+  void Check() override {
+    for (const TsExprNodePtr& a : args_) a->Check();
+  }
+  TsResultType NodeType() const override { return rtAny; }
+  const char* ClassName() const override { return "TsUnknownFunctionExprNode"; }
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::string name_;
+};
+
+// A name that is neither a function nor a defined name: #NAME?.
+class TsUnknownNameExprNode : public TsExprNode {
+ public:
+  TsUnknownNameExprNode(TsExpressionParser* parser, std::string name)
+      : TsExprNode(parser), name_(std::move(name)) {}
+  void GetNodeValue(TsExpressionResult& result) override;
+  std::string AsString() const override { return name_; }
+  TsResultType NodeType() const override { return rtError; }
+  const char* ClassName() const override { return "TsUnknownNameExprNode"; }
+
+ private:
+  std::string name_;
+};
+
+// --- References -----------------------------------------------------------------------------
+
+class TsCellExprNode : public TsExprNode {
+ public:
+  TsCellExprNode(TsExpressionParser* parser, TsWorksheet* worksheet, std::string_view sheetName,
+                 uint32_t row, uint32_t col, TsCellRefFlags flags);
+  void GetNodeValue(TsExpressionResult& result) override;
+  std::string AsString() const override;
+  bool Has3DLink() const override { return HasSheet; }
+  bool IterateNodes(const TsExprNodeVisitor& visit) override { return visit(*this); }
+  TsResultType NodeType() const override { return rtCell; }
+  const char* ClassName() const override { return "TsCellExprNode"; }
+
+  uint32_t GetRow() const;  // effective row (shifted when source and destination cells are set)
+  uint32_t GetCol() const;
+  TsWorksheet* GetSheet() const;  // the referenced sheet, or nullptr
+
+  TsWorksheet* Worksheet;  // sheet of the formula
+  uint32_t Row, Col;
+  TsCellRefFlags Flags;
+  int32_t SheetIndex = -1;
+  bool HasSheet = false;
+  TsErrorValue Error = errOK;
+};
+
+class TsCellRangeExprNode : public TsExprNode {
+ public:
+  TsCellRangeExprNode(TsExpressionParser* parser, TsWorksheet* worksheet,
+                      std::string_view sheet1, std::string_view sheet2, uint32_t row1,
+                      uint32_t col1, uint32_t row2, uint32_t col2, TsCellRefFlags flags);
+  void GetNodeValue(TsExpressionResult& result) override;
+  std::string AsString() const override;
+  bool Has3DLink() const override { return HasSheet; }
+  bool IterateNodes(const TsExprNodeVisitor& visit) override { return visit(*this); }
+  TsResultType NodeType() const override { return rtCellRange; }
+  const char* ClassName() const override { return "TsCellRangeExprNode"; }
+
+  uint32_t GetRow(int i) const;  // i = 1 or 2, effective
+  uint32_t GetCol(int i) const;
+
+  TsWorksheet* Worksheet;
+  uint32_t Row1, Row2, Col1, Col2;
+  int32_t Sheet1 = -1, Sheet2 = -1;
+  TsCellRefFlags Flags;
+  bool HasSheet = false;
+  bool SingleCell = false;  // written without a second corner ("Sheet1:Sheet3!A1")
+  TsErrorValue Error = errOK;
+};
+
+// Name of a TsResultType member ("rtString").
+const char* ResultTypeName(TsResultType t);
+
+}  // namespace cellora

@@ -1,0 +1,303 @@
+#include "formula/scanner.h"
+
+#include <fmt/printf.h>
+
+#include <cstdlib>
+
+#include "base/exceptions.h"
+#include "base/messages.h"
+#include "formula/expression_result.h"
+#include "formula/parser.h"
+
+namespace cellora {
+
+void TsExpressionScanner::SetSource(std::string_view source) {
+  source_.assign(source);
+  pos_ = 0;
+  token_.clear();
+  tokenKind_ = tkEndOfFormula;
+  ClearRef();
+}
+
+void TsExpressionScanner::ClearRef() {
+  RefRow = RefCol = RefRow2 = RefCol2 = UNASSIGNED_ROW_COL_INDEX;
+  RefFlags = rfAllRelative;
+  RefSheet1.clear();
+  RefSheet2.clear();
+}
+
+bool TsExpressionScanner::IsDelimiter(char c) const {
+  switch (c) {
+    case '%': case '&': case '(': case ')': case '*': case '+': case '-': case '/': case '<':
+    case '=': case '>': case '^':
+      return true;
+    default:
+      return c != '\0' && c == parser_->ListSeparator();
+  }
+}
+
+bool TsExpressionScanner::IsWordDelimiter(char c) const {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || IsDelimiter(c);
+}
+
+bool TsExpressionScanner::IsDigit(char c) const {
+  return (c >= '0' && c <= '9') || c == parser_->DecimalSeparator();
+}
+
+TsTokenKind TsExpressionScanner::GetToken() {
+  token_.clear();
+  followedByParen_ = false;
+  while (!AtEnd() && (Cur() == ' ' || Cur() == '\t' || Cur() == '\n' || Cur() == '\r')) ++pos_;
+  char c = Cur();
+  TsTokenKind kind;
+  if (AtEnd())
+    kind = tkEndOfFormula;
+  else if (c == '[')
+    kind = DoOdsReference();
+  else if (IsDelimiter(c))
+    kind = DoOperator();
+  else if (c == '"')
+    kind = DoString();
+  else if (IsDigit(c))
+    kind = DoNumber();
+  else if (c == '#')
+    kind = DoError();
+  else if (IsLetter(c) || c == '$' || c == '\'' || c == '_')
+    kind = DoIdentifier();
+  else
+    kind = DoOtherCharacter();
+  tokenKind_ = kind;
+  return kind;
+}
+
+TsTokenKind TsExpressionScanner::DoOperator() {
+  char c = Cur();
+  token_.assign(1, c);
+  ++pos_;
+  if (c == parser_->ListSeparator()) return tkListSeparator;
+  char n = Cur();
+  if (c == '<' && (n == '=' || n == '>')) {
+    token_ += n;
+    ++pos_;
+    return n == '=' ? tkLessEqual : tkNotEqual;
+  }
+  if (c == '>' && n == '=') {
+    token_ += n;
+    ++pos_;
+    return tkGreaterEqual;
+  }
+  switch (c) {
+    case '%': return tkPercent;
+    case '&': return tkConcat;
+    case '(': return tkLeftParen;
+    case ')': return tkRightParen;
+    case '*': return tkMultiply;
+    case '+': return tkPlus;
+    case '-': return tkMinus;
+    case '/': return tkDivide;
+    case '<': return tkLess;
+    case '=': return tkEqual;
+    case '>': return tkGreater;
+    default: return tkPower;
+  }
+}
+
+TsTokenKind TsExpressionScanner::DoString() {
+  ++pos_;  // opening quote
+  for (;;) {
+    if (AtEnd()) throw EExprScanner(msg::kUnterminatedString);
+    char c = source_[pos_++];
+    if (c == '"') {
+      if (Cur() != '"') break;
+      ++pos_;
+    }
+    token_ += c;
+  }
+  return tkString;
+}
+
+TsTokenKind TsExpressionScanner::DoNumber() {
+  char prev = '\0';
+  while (!AtEnd()) {
+    char c = Cur();
+    bool afterE = prev == 'E' || prev == 'e';
+    bool ok = IsDigit(c) || ((c == 'E' || c == 'e') && !token_.empty()) ||
+              ((c == '+' || c == '-') && afterE);
+    if (!ok) {
+      if (IsWordDelimiter(c)) break;
+      throw EExprScanner(fmt::sprintf(msg::kUnexpectedCharInNumber, std::string(1, c)));
+    }
+    token_ += c;
+    prev = c;
+    ++pos_;
+  }
+  double x;
+  if (!TextToFloat(token_, x, parser_->DecimalSeparator()))
+    throw EExprScanner(fmt::sprintf(msg::kInvalidNumericalValue, token_));
+  return tkNumber;
+}
+
+TsTokenKind TsExpressionScanner::DoError() {
+  static constexpr std::string_view kErrorChars = "!#/0?ADEFILMNORUV";
+  token_ += Cur();
+  ++pos_;
+  while (!AtEnd() && kErrorChars.find(Cur()) != std::string_view::npos) token_ += source_[pos_++];
+  return tkErrorLiteral;
+}
+
+TsTokenKind TsExpressionScanner::DoOtherCharacter() {
+  size_t bang = source_.find('!', pos_);
+  if (bang == std::string::npos)
+    throw EExprScanner(fmt::sprintf(msg::kUnknownCharacter, static_cast<int>(pos_ + 1),
+                                    std::string(1, Cur())));
+  token_.assign(source_, pos_, bang - pos_);
+  pos_ = bang;
+  return DoIdentifier();
+}
+
+TsTokenKind TsExpressionScanner::DoIdentifier() {
+  bool quoted = false;
+  bool inBracket = false;
+  bool r1c1 = parser_->Dialect() == fdExcelR1C1;
+  while (!AtEnd()) {
+    char c = Cur();
+    if (c == '\'') {
+      // A doubled quote inside a quoted name stands for one quote.
+      if (quoted && Peek(1) == '\'') {
+        token_ += "''";
+        pos_ += 2;
+        continue;
+      }
+      quoted = !quoted;
+    } else if (!quoted) {
+      if (r1c1 && c == '[') inBracket = true;
+      if (r1c1 && c == ']') inBracket = false;
+      if (IsWordDelimiter(c) && !(inBracket && c == '-')) break;
+    }
+    token_ += c;
+    ++pos_;
+  }
+  followedByParen_ = Cur() == '(';
+  if (!followedByParen_ && TryReference()) return tkCellRef;
+  if (!followedByParen_) {
+    std::string lower = token_;
+    for (char& ch : lower)
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    if (lower == "true") return tkTrue;
+    if (lower == "false") return tkFalse;
+  }
+  return tkIdentifier;
+}
+
+bool TsExpressionScanner::TryReference() {
+  ClearRef();
+  uint32_t r1, c1, r2, c2;
+  TsCellRefFlags flags;
+  bool ok;
+  if (parser_->Dialect() == fdExcelR1C1)
+    ok = ParseCellRangeString_R1C1(token_, parser_->BaseRow(), parser_->BaseCol(), RefSheet1,
+                                   RefSheet2, r1, c1, r2, c2, flags);
+  else
+    ok = ParseCellRangeString(token_, RefSheet1, RefSheet2, r1, c1, r2, c2, flags);
+  if (!ok) {
+    ClearRef();
+    return false;
+  }
+  RefRow = r1;
+  RefCol = c1;
+  RefRow2 = r2;
+  RefCol2 = c2;
+  RefFlags = flags;
+  return true;
+}
+
+// "[.A1]", "[.A1:.B2]", "[$'My Sheet'.$A$1:.B2]", "[Sheet1.A1:Sheet2.B2]".
+TsTokenKind TsExpressionScanner::DoOdsReference() {
+  ClearRef();
+  ++pos_;  // "["
+  int state = 0;
+  uint64_t acc = 0;
+  char prev = '[';
+  bool announced = false;
+  std::string name;
+  auto illegal = []() { throw EExprScanner(msg::kIllegalOdsRange); };
+  auto finishRow = [&](uint32_t& row) {
+    if (acc < 1) illegal();
+    row = static_cast<uint32_t>(acc - 1);
+    acc = 0;
+  };
+  for (;;) {
+    if (AtEnd())
+      throw EExprScanner(fmt::sprintf(msg::kExpectedRightSquareBracket,
+                                      static_cast<int>(pos_ + 1), msg::kEndOfFormula));
+    char c = source_[pos_];
+    if (c == ']') break;
+    ++pos_;
+    token_ += c;
+    if (c == '$') {
+      if (prev == '[' || prev == ':') {
+        announced = true;
+      } else if (state == 1 || state == 4) {
+        bool col = prev == '.';
+        if (state == 1) RefFlags.Exclude(col ? rfColRelative : rfRowRelative);
+        else RefFlags.Exclude(col ? rfCol2Relative : rfRow2Relative);
+      } else {
+        illegal();
+      }
+    } else if (c == '\'' && (prev == '[' || prev == ':' || (prev == '$' && announced))) {
+      for (;;) {
+        if (AtEnd()) illegal();
+        char q = source_[pos_++];
+        token_ += q;
+        if (q == '\'') {
+          if (Cur() != '\'') break;
+          token_ += source_[pos_++];
+        }
+        name += q;
+      }
+      c = '\'';
+    } else if (c == '.' && (state == 0 || state == 3)) {
+      (state == 0 ? RefSheet1 : RefSheet2) = name;
+      name.clear();
+      announced = false;
+      state = state == 0 ? 1 : 4;
+    } else if (c == ':') {
+      if (state != 2) illegal();
+      finishRow(RefRow);
+      // "[.A1:B2]": the second corner without its own "." and sheet name.
+      size_t close = source_.find(']', pos_);
+      size_t dot = source_.find('.', pos_);
+      state = (dot == std::string::npos || dot > close) ? 4 : 3;
+    } else if (state == 1 || state == 2 || state == 4 || state == 5) {
+      bool letter = IsLetter(c);
+      bool digit = c >= '0' && c <= '9';
+      if (letter && (state == 1 || state == 4)) {
+        acc = acc * 26 + static_cast<uint64_t>((c & ~0x20) - 'A' + 1);
+        if (acc > kMaxParsedColLetters) illegal();
+      } else if (digit) {
+        if (state == 1 || state == 4) {
+          if (acc < 1) illegal();
+          (state == 1 ? RefCol : RefCol2) = static_cast<uint32_t>(acc - 1);
+          acc = 0;
+          ++state;
+        }
+        acc = acc * 10 + static_cast<uint64_t>(c - '0');
+        if (acc > 0x7FFFFFFF) illegal();
+      } else {
+        illegal();
+      }
+    } else {
+      name += c;
+    }
+    prev = c;
+  }
+  ++pos_;  // "]"
+  if (state == 2) finishRow(RefRow);
+  else if (state == 5) finishRow(RefRow2);
+  else illegal();
+  if (RefCol2 == UNASSIGNED_ROW_COL_INDEX) RefFlags.Exclude(rfCol2Relative);
+  if (RefRow2 == UNASSIGNED_ROW_COL_INDEX) RefFlags.Exclude(rfRow2Relative);
+  return tkCellRef;
+}
+
+}  // namespace cellora

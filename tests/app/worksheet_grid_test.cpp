@@ -1,0 +1,241 @@
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "app_test_support.h"
+#include "controls/cell_edit.h"
+#include "controls/cell_indicator.h"
+#include "controls/workbook_source.h"
+#include "controls/worksheet_grid.h"
+#include "model/worksheet.h"
+
+namespace cellora::app::test {
+namespace {
+
+class WorksheetGridTest : public TAppTest {
+ protected:
+  void SetUp() override {
+    TAppTest::SetUp();
+    grid_.SetWorkbookSource(&source_);
+    grid_.resize(800, 500);
+    grid_.show();
+  }
+  TsWorksheet& Sheet() { return *source_.Worksheet(); }
+
+  void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+    QWidget* target = grid_.IsEditing() ? static_cast<QWidget*>(grid_.Editor()) : &grid_;
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(target, &press);
+  }
+  void Type(const QString& text) {
+    for (const QChar ch : text) Key(0, Qt::NoModifier, QString(ch));
+  }
+  void Mouse(QEvent::Type type, const QPoint& pos, Qt::MouseButtons buttons = Qt::LeftButton) {
+    QMouseEvent event(type, pos, grid_.viewport()->mapToGlobal(pos),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(grid_.viewport(), &event);
+  }
+
+  TsWorkbookSource source_;
+  TsWorksheetGrid grid_;
+};
+
+TEST_F(WorksheetGridTest, TypingIntoACellWritesTheModelAndMovesDown) {
+  Type(QStringLiteral("123"));
+  EXPECT_TRUE(grid_.IsEditing());
+  Key(Qt::Key_Return);
+  EXPECT_FALSE(grid_.IsEditing());
+  const TCell* cell = Sheet().FindCell(0, 0);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->ContentType, cctNumber);
+  EXPECT_EQ(cell->NumberValue, 123.0);
+  EXPECT_EQ(grid_.Row(), 2) << "grid row 2 is sheet row 1 while headers show";
+  EXPECT_EQ(grid_.Col(), 1);
+  EXPECT_EQ(Sheet().ActiveCellRow, 1u);
+}
+
+TEST_F(WorksheetGridTest, TextBeginningWithEqualsIsAFormula) {
+  Sheet().WriteNumber(0, 0, 21);
+  grid_.MoveCurrentCell(grid_.SheetToGrid(0), grid_.SheetToGrid(1));
+  Type(QStringLiteral("=A1*2"));
+  Key(Qt::Key_Return);
+  const TCell* cell = Sheet().FindCell(0, 1);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_TRUE(Sheet().HasFormula(cell));
+  EXPECT_EQ(Sheet().ReadAsText(cell), "42");
+  EXPECT_EQ(TsWorksheetGrid::EditText(Sheet(), 0, 1), QStringLiteral("=A1*2"));
+}
+
+TEST_F(WorksheetGridTest, ARefusedFormulaShowsOneErrorAndKeepsTheText) {
+  Type(QStringLiteral("=1+"));
+  Key(Qt::Key_Return);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].Kind, mkError);
+  EXPECT_TRUE(grid_.IsEditing());
+  EXPECT_EQ(grid_.Editor()->Text(), QStringLiteral("=1+"));
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(grid_.IsEditing());
+  // The sheet is still usable.
+  Type(QStringLiteral("ok"));
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(Sheet().ReadAsText(0, 0), "ok");
+  EXPECT_EQ(grid_.Col(), 2);
+}
+
+TEST_F(WorksheetGridTest, EditorBarWritesTheActiveCell) {
+  TsCellEdit bar;
+  bar.SetWorkbookSource(&source_);
+  bar.SetGrid(&grid_);
+  bar.setText(QStringLiteral("hello"));
+  ASSERT_TRUE(bar.Apply());
+  EXPECT_EQ(Sheet().ReadAsText(0, 0), "hello");
+  grid_.MoveCurrentCell(3, 3);  // C3
+  EXPECT_TRUE(bar.text().isEmpty());
+  grid_.MoveCurrentCell(1, 1);
+  EXPECT_EQ(bar.text(), QStringLiteral("hello"));
+}
+
+TEST_F(WorksheetGridTest, IndicatorFollowsAndMovesTheCursor) {
+  TsCellIndicator indicator;
+  indicator.SetWorkbookSource(&source_);
+  indicator.SetGrid(&grid_);
+  EXPECT_EQ(indicator.text(), QStringLiteral("A1"));
+  grid_.MoveCurrentCell(5, 3);
+  EXPECT_EQ(indicator.text(), QStringLiteral("C5"));
+  indicator.setText(QStringLiteral("b2:d4"));
+  emit indicator.returnPressed();
+  EXPECT_EQ(grid_.Selection(), (TGridRect{2, 2, 4, 4}));
+  EXPECT_EQ(indicator.text(), QStringLiteral("B2:D4"));
+}
+
+TEST_F(WorksheetGridTest, KeyboardNavigation) {
+  // A block of filled cells B2:E2 and a lone cell H2.
+  for (uint32_t c = 1; c <= 4; ++c) Sheet().WriteNumber(1, c, c);
+  Sheet().WriteNumber(1, 7, 7);
+  struct TStep {
+    const char* Name;
+    int Key;
+    Qt::KeyboardModifiers Mods;
+    uint32_t Row, Col;  // sheet cell afterwards
+  };
+  const TStep steps[] = {
+      {"down", Qt::Key_Down, Qt::NoModifier, 1, 0},
+      {"right", Qt::Key_Right, Qt::NoModifier, 1, 1},
+      {"ctrl+right to the block's end", Qt::Key_Right, Qt::ControlModifier, 1, 4},
+      {"ctrl+right to the next filled cell", Qt::Key_Right, Qt::ControlModifier, 1, 7},
+      {"ctrl+right past the data stays", Qt::Key_Right, Qt::ControlModifier, 1, 7},
+      {"ctrl+left back to the block", Qt::Key_Left, Qt::ControlModifier, 1, 4},
+      {"home", Qt::Key_Home, Qt::NoModifier, 1, 0},
+      {"up at the top stays at row 0", Qt::Key_Up, Qt::NoModifier, 0, 0},
+      {"up again stays", Qt::Key_Up, Qt::NoModifier, 0, 0},
+      {"left at column 0 stays", Qt::Key_Left, Qt::NoModifier, 0, 0},
+      {"tab", Qt::Key_Tab, Qt::NoModifier, 0, 1},
+      {"enter", Qt::Key_Return, Qt::NoModifier, 1, 1},
+      {"shift+tab", Qt::Key_Backtab, Qt::ShiftModifier, 1, 0},
+      {"ctrl+end to the last used cell", Qt::Key_End, Qt::ControlModifier, 1, 7},
+      {"ctrl+home", Qt::Key_Home, Qt::ControlModifier, 0, 0},
+  };
+  for (const TStep& s : steps) {
+    SCOPED_TRACE(s.Name);
+    Key(s.Key, s.Mods);
+    EXPECT_EQ(grid_.GridToSheet(grid_.Row()), s.Row);
+    EXPECT_EQ(grid_.GridToSheet(grid_.Col()), s.Col);
+  }
+  Key(Qt::Key_PageDown);
+  EXPECT_GT(grid_.GridToSheet(grid_.Row()), 5);
+  Key(Qt::Key_PageUp);
+  EXPECT_EQ(grid_.GridToSheet(grid_.Row()), 0);
+}
+
+TEST_F(WorksheetGridTest, ShiftExtendsTheSelection) {
+  Key(Qt::Key_Right, Qt::ShiftModifier);
+  Key(Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(grid_.Selection(), (TGridRect{1, 1, 2, 2}));
+  ASSERT_EQ(Sheet().GetSelectionCount(), 1);
+  EXPECT_EQ(Sheet().GetSelection()[0], (TsCellRange{0, 0, 1, 1}));
+}
+
+TEST_F(WorksheetGridTest, DeleteClearsTheSelectedCells) {
+  Sheet().WriteNumber(0, 0, 1);
+  Sheet().WriteText(1, 1, "x");
+  Sheet().WriteText(5, 5, "stays");
+  Key(Qt::Key_Down, Qt::ShiftModifier);
+  Key(Qt::Key_Right, Qt::ShiftModifier);
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(Sheet().ReadAsText(0, 0), "");
+  EXPECT_EQ(Sheet().ReadAsText(1, 1), "");
+  EXPECT_EQ(Sheet().ReadAsText(5, 5), "stays");
+}
+
+TEST_F(WorksheetGridTest, CoordinatesFollowTheHeaderCount) {
+  grid_.MoveCurrentCell(3, 2);  // B3 with headers
+  EXPECT_EQ(grid_.GridToSheet(grid_.Row()), 2);
+  EXPECT_EQ(grid_.GridToSheet(0), -1) << "the header row has no sheet row";
+  grid_.SetShowHeaders(false);
+  EXPECT_EQ(grid_.HeaderCount(), 0);
+  EXPECT_EQ(grid_.Row(), 2) << "without headers grid and sheet coordinates agree";
+  EXPECT_EQ(grid_.GridToSheet(0), 0);
+}
+
+TEST_F(WorksheetGridTest, MouseSelectsAndDragsARange) {
+  const QRect b2 = grid_.CellRect(1, 1);
+  const QRect d4 = grid_.CellRect(3, 3);
+  ASSERT_FALSE(b2.isEmpty());
+  Mouse(QEvent::MouseButtonPress, b2.center());
+  Mouse(QEvent::MouseMove, d4.center());
+  Mouse(QEvent::MouseButtonRelease, d4.center(), Qt::NoButton);
+  EXPECT_EQ(grid_.Selection(), (TGridRect{2, 2, 4, 4}));
+}
+
+TEST_F(WorksheetGridTest, DraggingAColumnBorderResizesTheColumn) {
+  const QRect a1 = grid_.CellRect(0, 0);
+  const int border = a1.right() + 1;
+  const int before = grid_.ColWidthPx(0);
+  Mouse(QEvent::MouseButtonPress, QPoint(border, 5));
+  Mouse(QEvent::MouseMove, QPoint(border + 40, 5), Qt::LeftButton);
+  Mouse(QEvent::MouseButtonRelease, QPoint(border + 40, 5), Qt::NoButton);
+  EXPECT_NEAR(grid_.ColWidthPx(0), before + 40, 1);
+  EXPECT_EQ(Sheet().GetColWidthType(0), cwtCustom);
+  EXPECT_NEAR(grid_.ColWidthPx(1), before, 1) << "only the dragged column changes";
+}
+
+TEST_F(WorksheetGridTest, HiddenRowsAndColumnsTakeNoSpace) {
+  const int bTop = grid_.CellRect(1, 1).top();
+  Sheet().HideRow(0);
+  Sheet().HideCol(0);
+  EXPECT_TRUE(grid_.CellRect(0, 0).isEmpty());
+  EXPECT_LT(grid_.CellRect(1, 1).top(), bTop);
+}
+
+TEST_F(WorksheetGridTest, ZoomIsClampedAndStoredInTheSheet) {
+  grid_.SetZoomFactor(2.0);
+  EXPECT_DOUBLE_EQ(Sheet().ZoomFactor(), 2.0);
+  EXPECT_EQ(grid_.ColWidthPx(0), 128);
+  grid_.SetZoomFactor(1e9);
+  EXPECT_DOUBLE_EQ(grid_.ZoomFactor(), 100.0);
+  grid_.SetZoomFactor(0.0);
+  EXPECT_DOUBLE_EQ(grid_.ZoomFactor(), 0.01);
+}
+
+TEST_F(WorksheetGridTest, PaintsFillsAndText) {
+  PCell cell = Sheet().WriteText(1, 1, "a text much longer than its column");
+  Sheet().WriteBackgroundColor(Sheet().GetCell(3, 3), scRed);
+  Sheet().MergeCells(5, 1, 6, 3);
+  Sheet().WriteNumber(5, 1, 3.25);
+  Sheet().WriteBorders(Sheet().GetCell(3, 1), TsCellBorders{cbNorth, cbSouth});
+  (void)cell;
+  const QImage image = grid_.viewport()->grab().toImage();
+  ASSERT_FALSE(image.isNull());
+  const QRect red = grid_.CellRect(3, 3);
+  EXPECT_EQ(QColor(image.pixel(red.center())), QColor(255, 0, 0));
+  // The long text overflows into the empty neighbour C2: some dark pixels there.
+  const QRect c2 = grid_.CellRect(1, 2);
+  int dark = 0;
+  for (int x = c2.left(); x < c2.right(); ++x)
+    for (int y = c2.top(); y < c2.bottom(); ++y) dark += qGray(image.pixel(x, y)) < 128;
+  EXPECT_GT(dark, 0);
+}
+
+}  // namespace
+}  // namespace cellora::app::test

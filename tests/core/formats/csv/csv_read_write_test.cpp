@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include "../formats_test_util.h"
+#include "base/exceptions.h"
+#include "formats/csv/csv_encoding.h"
+#include "formats/csv/csv_writer.h"
+#include "formats/workbook_io.h"
+#include "formula/formula_engine.h"
+#include "model/workbook.h"
+#include "model/worksheet.h"
+
+namespace cellora {
+namespace {
+
+class CsvReadWrite : public testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    InstallFormulaEngine();
+    GlobalCSVParams.Delimiter = ',';
+    GlobalCSVParams.LineEnding = lekCRLF;
+  }
+  // Reads CSV bytes with the current parameters.
+  void ReadBytes(TsWorkbook& book, const std::string& bytes) {
+    std::string path = Path("in.csv");
+    WriteFile(path, bytes);
+    ReadFromFile(book, path, sfCSV);
+  }
+  std::string WriteBytes(TsWorkbook& book) {
+    TMemoryStream stream;
+    WriteToStream(book, stream, sfCSV);
+    return std::string(stream.View());
+  }
+};
+
+TEST_F(CsvReadWrite, RoundTripOfSpecialTexts) {
+  TsWorkbook book;
+  TsWorksheet* sheet = book.AddWorksheet("S");
+  const std::vector<std::string> texts = {"plain", "a,b", "say \"hi\"", "two\r\nlines", " pad ",
+                                          "Grüße €", "", "x"};
+  for (size_t i = 0; i < texts.size(); ++i)
+    if (!texts[i].empty()) sheet->WriteText(static_cast<uint32_t>(i / 3), i % 3, texts[i]);
+  GlobalCSVParams.DetectContentType = false;
+  std::string bytes = WriteBytes(book);
+  TsWorkbook back;
+  ReadBytes(back, bytes);
+  TsWorksheet* read = back.GetFirstWorksheet();
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(texts[i]);
+    EXPECT_EQ(read->ReadAsText(static_cast<uint32_t>(i / 3), i % 3), texts[i]);
+  }
+}
+
+TEST_F(CsvReadWrite, EveryLineEndingKindRoundTrips) {
+  for (TsLineEndingKind kind : {lekSystem, lekCRLF, lekCR, lekLF}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    GlobalCSVParams.LineEnding = kind;
+    TsWorkbook book;
+    TsWorksheet* sheet = book.AddWorksheet("S");
+    sheet->WriteText(0, 0, "a");
+    sheet->WriteText(1, 1, "multi\nline");
+    std::string bytes = WriteBytes(book);
+    std::string brk = LineEndingText(kind);
+    EXPECT_EQ(bytes, "a," + brk + ",\"multi" + brk + "line\"" + brk);
+    TsWorkbook back;
+    ReadBytes(back, bytes);
+    EXPECT_EQ(back.GetFirstWorksheet()->ReadAsText(1, 1), "multi" + brk + "line");
+    EXPECT_EQ(back.GetFirstWorksheet()->GetCellCount(), 2u);
+  }
+}
+
+TEST_F(CsvReadWrite, TypeDetectionOnAndOff) {
+  const std::string bytes = "1.5,TRUE,true,True,hello,FALSE\r\n";
+  TsWorkbook typed;
+  ReadBytes(typed, bytes);
+  TsWorksheet* s = typed.GetFirstWorksheet();
+  EXPECT_EQ(s->FindCell(0, 0)->ContentType, cctNumber);
+  EXPECT_DOUBLE_EQ(s->FindCell(0, 0)->NumberValue, 1.5);
+  for (uint32_t c : {1u, 2u, 3u}) {
+    ASSERT_EQ(s->FindCell(0, c)->ContentType, cctBool);
+    EXPECT_TRUE(s->FindCell(0, c)->BoolValue);
+  }
+  EXPECT_EQ(s->FindCell(0, 4)->ContentType, cctUTF8String);
+  EXPECT_FALSE(s->FindCell(0, 5)->BoolValue);
+
+  GlobalCSVParams.DetectContentType = false;
+  TsWorkbook plain;
+  ReadBytes(plain, bytes);
+  for (uint32_t c = 0; c < 6; ++c) EXPECT_EQ(plain.GetFirstWorksheet()->FindCell(0, c)->ContentType, cctUTF8String);
+}
+
+TEST_F(CsvReadWrite, DatesAndNumbersWrittenAsDisplayedAndReadBack) {
+  TsWorkbook book;
+  TsWorksheet* sheet = book.AddWorksheet("S");
+  sheet->WriteNumber(0, 0, 3.25);
+  sheet->WriteDateTime(0, 1, 45000.0);  // 2023-03-15
+  std::string bytes = WriteBytes(book);
+  TsWorkbook back;
+  ReadBytes(back, bytes);
+  const TCell* date = back.GetFirstWorksheet()->FindCell(0, 1);
+  ASSERT_NE(date, nullptr);
+  EXPECT_EQ(date->ContentType, cctDateTime);
+  EXPECT_DOUBLE_EQ(date->DateTimeValue, 45000.0);
+  EXPECT_DOUBLE_EQ(back.GetFirstWorksheet()->FindCell(0, 0)->NumberValue, 3.25);
+}
+
+TEST_F(CsvReadWrite, FormulaWritesItsResultNotItsText) {
+  TsWorkbook book;
+  TsWorksheet* sheet = book.AddWorksheet("S");
+  sheet->WriteFormula(0, 0, "=1+2");
+  sheet->WriteFormula(0, 1, "=1/0");
+  sheet->WriteText(0, 2, "after");
+  book.CalcFormulas();
+  EXPECT_EQ(WriteBytes(book), "3,#DIV/0!,after\r\n");
+}
+
+TEST_F(CsvReadWrite, BomIsWrittenAndSkippedAlsoBeforeAQuotedField) {
+  GlobalCSVParams.Encoding = "utf8bom";
+  TsWorkbook book;
+  book.AddWorksheet("S")->WriteText(0, 0, "a,b");
+  std::string bytes = WriteBytes(book);
+  EXPECT_EQ(bytes, "\xEF\xBB\xBF\"a,b\"\r\n");
+  GlobalCSVParams.Encoding.clear();  // detected from the BOM
+  TsWorkbook back;
+  ReadBytes(back, bytes);
+  EXPECT_EQ(back.GetFirstWorksheet()->ReadAsText(0, 0), "a,b");
+}
+
+TEST_F(CsvReadWrite, Latin1FileIsDetectedAndDecoded) {
+  TsWorkbook book;
+  ReadBytes(book, "caf\xE9,na\xEFve\r\n");
+  EXPECT_EQ(book.GetFirstWorksheet()->ReadAsText(0, 0), "café");
+  EXPECT_EQ(book.GetFirstWorksheet()->ReadAsText(0, 1), "naïve");
+}
+
+TEST_F(CsvReadWrite, Utf16WrittenWithBomAndReadBack) {
+  GlobalCSVParams.Encoding = "UCS2LE";
+  TsWorkbook book;
+  TsWorksheet* sheet = book.AddWorksheet("S");
+  sheet->WriteText(0, 0, "Ünï");
+  sheet->WriteText(0, 1, "x,y");
+  std::string bytes = WriteBytes(book);
+  ASSERT_GE(bytes.size(), 4u);
+  EXPECT_EQ(bytes.substr(0, 4), std::string("\xFF\xFE\xDC\x00", 4));
+  GlobalCSVParams.Encoding.clear();
+  TsWorkbook back;
+  ReadBytes(back, bytes);
+  EXPECT_EQ(back.GetFirstWorksheet()->ReadAsText(0, 0), "Ünï");
+  EXPECT_EQ(back.GetFirstWorksheet()->ReadAsText(0, 1), "x,y");
+}
+
+TEST_F(CsvReadWrite, InvalidUtf8BecomesReplacementCharacter) {
+  GlobalCSVParams.Encoding = "utf8";
+  TsWorkbook book;
+  ReadBytes(book, "ok,bad\xC3(\r\n");
+  EXPECT_EQ(book.GetFirstWorksheet()->ReadAsText(0, 1), "bad\xEF\xBF\xBD(");
+}
+
+TEST_F(CsvReadWrite, EncodingGuess) {
+  struct TCase {
+    const char* name;
+    std::string head;
+    std::string expected;
+  } cases[] = {
+      {"utf8 bom", "\xEF\xBB\xBF" "a", "utf8bom"},
+      {"utf16le bom", "\xFF\xFE" "a", "ucs2le"},
+      {"utf16be bom", "\xFE\xFF" "a", "ucs2be"},
+      {"offered directive", "{%encoding CP1252}\n", "CP1252"},
+      {"unknown directive ignored", "{%encoding ../../etc}\n", "utf8"},
+      {"utf8", "gr\xC3\xBC\xC3\x9F", "utf8"},
+      {"utf8 cut at the end of the sample", "ab\xE2\x82", "utf8"},
+      {"latin1", "caf\xE9 ok", "ISO-8859-1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GuessCSVEncoding(c.head), c.expected);
+  }
+  std::string longText(999, 'a');
+  EXPECT_EQ(GuessCSVEncoding(longText + "\xE2\x82\xAC"), "utf8");  // € cut at byte 1000
+}
+
+TEST_F(CsvReadWrite, NumberFormatPatternOnlyWhenSafe) {
+  struct TCase {
+    std::string pattern;
+    std::string expected;
+  } cases[] = {
+      {"%.2f", "3.14"},
+      {"%8.3e%%", "3.142e+00%"},
+      {"%s", "3.14159"},
+      {"%.2f %.2f", "3.14159"},
+      {"%n", "3.14159"},
+      {"%.999f", "3.14159"},
+      {"100%", "3.14159"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    GlobalCSVParams.NumberFormat = c.pattern;
+    TsWorkbook book;
+    book.AddWorksheet("S")->WriteNumber(0, 0, 3.14159);
+    std::string bytes = WriteBytes(book);
+    EXPECT_EQ(bytes, c.expected + "\r\n");
+    bool logged = !book.Log.empty();
+    EXPECT_EQ(logged, c.expected == "3.14159");
+  }
+}
+
+TEST_F(CsvReadWrite, SheetSelectionEmptySheetAndClipboard) {
+  GlobalCSVParams.SheetIndex = 5;
+  TsWorkbook book;
+  book.AddWorksheet("A")->WriteText(0, 0, "first");
+  book.AddWorksheet("B")->WriteText(0, 0, "second");
+  EXPECT_EQ(WriteBytes(book), "first\r\n");
+
+  TsWorkbook empty;
+  empty.AddWorksheet("E");
+  EXPECT_EQ(WriteBytes(empty), "\r\n");
+
+  GlobalCSVParams.SheetIndex = 0;
+  TsWorkbook clip;
+  TsWorksheet* s = clip.AddWorksheet("C");
+  s->WriteText(3, 2, "only");
+  TMemoryStream one;
+  WriteToStream(clip, one, sfCSV, TsStreamOptions{soClipboard});
+  EXPECT_EQ(one.View(), "only");
+  s->WriteText(4, 3, "two");
+  TMemoryStream two;
+  WriteToStream(clip, two, sfCSV, TsStreamOptions{soClipboard});
+  EXPECT_EQ(two.View(), "only,\r\n,two\r\n");
+}
+
+TEST_F(CsvReadWrite, SheetIsNamedAfterTheFile) {
+  std::string path = Path("prices 2024.csv");
+  WriteFile(path, "1\r\n");
+  TsWorkbook book;
+  ReadFromFile(book, path);
+  EXPECT_EQ(book.GetFirstWorksheet()->Name(), "prices 2024");
+  EXPECT_EQ(book.FileFormatID, sfCSV);
+}
+
+}  // namespace
+}  // namespace cellora

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "formats_test_util.h"
+#include "base/exceptions.h"
+#include "formats/csv/csv_writer.h"
+#include "formats/registry.h"
+#include "formats/workbook_io.h"
+#include "model/workbook.h"
+#include "model/worksheet.h"
+
+namespace cellora {
+namespace {
+
+// Writes part of the sheet, then fails, the way a full disk or a writer fault would.
+class TsHalfWayFailingWriter : public TsCSVWriter {
+ public:
+  using TsCSVWriter::TsCSVWriter;
+  void WriteToStream(TStream& stream, TsStreamOptions) override {
+    stream.WriteString(std::string(200000, 'x'));
+    throw ETabuloWriter("disk full");
+  }
+};
+
+TsSpreadFormatID FailingFormat() {
+  static const TsSpreadWriterClass cls{
+      "TsHalfWayFailingWriter",
+      [](TsWorkbook& b) { return std::make_unique<TsHalfWayFailingWriter>(b); }};
+  static TsSpreadFormatID id =
+      RegisterSpreadFormat(sfUser, nullptr, &cls, "Failing", "FAILING", {".failing"});
+  return id;
+}
+
+class WorkbookIO : public testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    GlobalCSVParams.Delimiter = ',';
+    GlobalCSVParams.LineEnding = lekLF;
+  }
+};
+
+TEST_F(WorkbookIO, FailedWriteKeepsThePreviousFileAndLeavesNoTemporary) {
+  std::string target = Path("book.failing");
+  WriteFile(target, "precious");
+  TsWorkbook book;
+  book.AddWorksheet("S")->WriteText(0, 0, "new");
+  EXPECT_THROW(WriteToFile(book, target, FailingFormat(), true), ETabuloWriter);
+  EXPECT_EQ(ReadFile(target), "precious");
+  EXPECT_EQ(FileCount(), 1u);
+}
+
+TEST_F(WorkbookIO, OverwriteFlag) {
+  std::string target = Path("out.csv");
+  WriteFile(target, "old");
+  TsWorkbook book;
+  book.AddWorksheet("S")->WriteText(0, 0, "new");
+  try {
+    WriteToFile(book, target, false);
+    FAIL() << "an existing file must be refused";
+  } catch (const ETabuloWriter& e) {
+    EXPECT_EQ(std::string(e.what()), "File \"" + target + "\" already exists.");
+  }
+  EXPECT_EQ(ReadFile(target), "old");
+  WriteToFile(book, target, true);
+  EXPECT_EQ(ReadFile(target), "new\n");
+  EXPECT_EQ(FileCount(), 1u);
+}
+
+TEST_F(WorkbookIO, SavingByExtension) {
+  TsWorkbook book;
+  book.AddWorksheet("S");
+  try {
+    WriteToFile(book, Path("x.Nope"), true);
+    FAIL();
+  } catch (const ETabuloWriter& e) {
+    EXPECT_STREQ(e.what(),
+                 "Attempting to save a spreadsheet by extension, but the extension .Nope is not valid.");
+  }
+  EXPECT_THROW(WriteToFile(book, Path("x.csv"), sfUser, true), ETabulo);
+}
+
+TEST_F(WorkbookIO, FailedReadLeavesTheWorkbookAsItWas) {
+  TsWorkbook book;
+  book.AddWorksheet("Keep")->WriteText(0, 0, "mine");
+  std::string path = Path("old.xls");
+  WriteFile(path, std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\0'));
+  try {
+    ReadFromFile(book, path);
+    FAIL() << "a legacy file is not readable yet";
+  } catch (const ETabuloReader& e) {
+    EXPECT_STREQ(e.what(), "The file format \"Excel 97-2003\" is not supported yet.");
+  }
+  ASSERT_EQ(book.GetWorksheetCount(), 1);
+  EXPECT_EQ(book.GetFirstWorksheet()->Name(), "Keep");
+  EXPECT_EQ(book.GetFirstWorksheet()->ReadAsText(0, 0), "mine");
+}
+
+TEST_F(WorkbookIO, DetectionMessages) {
+  TsWorkbook book;
+  try {
+    ReadFromFile(book, Path("missing.csv"));
+    FAIL();
+  } catch (const ETabuloReader& e) {
+    EXPECT_EQ(std::string(e.what()), "File \"" + Path("missing.csv") + "\" not found.");
+  }
+  std::string zip = Path("book.xlsx");
+  WriteFile(zip, std::string("PK\x03\x04", 4) + "zzzz");
+  try {
+    ReadFromFile(book, zip);
+    FAIL();
+  } catch (const ETabuloReader& e) {
+    EXPECT_STREQ(e.what(), "The file format \"Excel 2007+ XML\" is not supported yet.");
+  }
+}
+
+TEST_F(WorkbookIO, TxtWithCommasIsReadAsCsvAfterOtherCandidatesFail) {
+  std::string path = Path("list.txt");
+  WriteFile(path, "a,b\n1,2\n");
+  TsWorkbook book;
+  ReadFromFile(book, path);
+  EXPECT_EQ(book.FileFormatID, sfCSV);
+  EXPECT_EQ(book.GetFirstWorksheet()->ReadAsText(1, 1), "2");
+}
+
+TEST_F(WorkbookIO, ReadReplacesThePreviousContent) {
+  TsWorkbook book;
+  book.AddWorksheet("Old");
+  std::string path = Path("new.csv");
+  WriteFile(path, "x\n");
+  bool opened = false;
+  book.OnOpenWorkbook = [&](TsWorkbook&) { opened = true; };
+  ReadFromFile(book, path);
+  ASSERT_EQ(book.GetWorksheetCount(), 1);
+  EXPECT_EQ(book.GetFirstWorksheet()->Name(), "new");
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(book.FileName, path);
+}
+
+TEST_F(WorkbookIO, FormatLimitsAreLoggedNotFatal) {
+  TsWorkbook book;
+  book.AddWorksheet("S")->WriteText(70000, 300, "far");
+  TMemoryStream stream;
+  WriteToStream(book, stream, sfCSV);
+  ASSERT_EQ(book.Log.size(), 2u);
+  EXPECT_EQ(book.Log[0],
+            "This workbook contains 70001 rows, but the selected file format does not support "
+            "more than 65536 rows.");
+  EXPECT_GT(stream.Size(), 70000u);
+}
+
+}  // namespace
+}  // namespace cellora
