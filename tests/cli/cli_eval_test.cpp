@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "cli_test_util.h"
+
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -8,15 +10,9 @@
 namespace {
 
 std::string Eval(const std::string& args, int* exitCode = nullptr) {
-  std::string cmd = std::string(CELLORA_CLI_PATH) + " eval " + args + " 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-  std::string out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe.get())) > 0) out.append(buf.data(), n);
-  int status = pclose(pipe.release());
-  if (exitCode) *exitCode = WEXITSTATUS(status);
-  return out;
+  cellora::testing::RunResult r = cellora::testing::RunCli("eval " + args);
+  if (exitCode) *exitCode = r.exitCode;
+  return r.output;
 }
 
 TEST(CliEval, PrintsTheValueOfAFormula) {

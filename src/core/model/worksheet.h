@@ -394,6 +394,8 @@ class TsWorksheet : public TsBasicWorksheet {
   void WriteTypedText(PCell cell, std::string_view text);
   void StoreText(PCell cell, std::string_view text, const std::vector<TsRichTextParam>& runs);
   void StoreNumber(PCell cell, double value);
+  void StoreNumberWithFormat(PCell cell, double value, TsNumberFormat numFormat,
+                             std::string_view formatString);
   void StoreDateTime(PCell cell, double value);
   void DateTimeText(std::string& out, double value, const TFormatSettings& fs) const;
   std::string DisplayTextForTarget(std::string_view target) const;

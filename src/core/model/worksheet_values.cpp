@@ -95,6 +95,17 @@ void TsWorksheet::StoreNumber(PCell cell, double value) {
   cell->NumberValue = value;
 }
 
+// Stores the number and its format (General clears the format) and announces the change.
+void TsWorksheet::StoreNumberWithFormat(PCell cell, double value, TsNumberFormat numFormat,
+                                        std::string_view formatString) {
+  StoreNumber(cell, value);
+  if (numFormat == nfGeneral)
+    ClearNumberFormat(cell);
+  else
+    StoreNumberFormat(cell, numFormat, formatString);
+  ChangedCell(cell->Row, cell->Col);
+}
+
 void TsWorksheet::WriteNumber(PCell cell, double value) {
   if (!cell) return;
   StoreNumber(cell, value);
@@ -120,12 +131,7 @@ void TsWorksheet::WriteNumber(PCell cell, double value, TsNumberFormat numFormat
     formatString =
         BuildNumberFormatString(numFormat, workbook_->FormatSettings, decimals, minIntDigits);
   }
-  StoreNumber(cell, value);
-  if (numFormat == nfGeneral)
-    ClearNumberFormat(cell);
-  else
-    StoreNumberFormat(cell, numFormat, formatString);
-  ChangedCell(cell->Row, cell->Col);
+  StoreNumberWithFormat(cell, value, numFormat, formatString);
 }
 
 PCell TsWorksheet::WriteNumber(uint32_t row, uint32_t col, double value, TsNumberFormat numFormat,
@@ -145,12 +151,7 @@ void TsWorksheet::WriteNumber(PCell cell, double value, TsNumberFormat numFormat
     if (parser.IsDateTimeFormat() || IsDateTimeKind(numFormat))
       throw ETabulo(msg::kIncompatibleNumberFormat);
   }
-  StoreNumber(cell, value);
-  if (numFormat == nfGeneral)
-    ClearNumberFormat(cell);
-  else
-    StoreNumberFormat(cell, numFormat, formatString);
-  ChangedCell(cell->Row, cell->Col);
+  StoreNumberWithFormat(cell, value, numFormat, formatString);
 }
 
 PCell TsWorksheet::WriteNumber(uint32_t row, uint32_t col, double value, TsNumberFormat numFormat,
