@@ -59,15 +59,16 @@ std::unique_ptr<TsWorkbook> NewScratchWorkbook(const TsWorkbook& book) {
   return scratch;
 }
 
-// The read runs first on a scratch workbook, so that a failure leaves `book` as it was; only a
-// read that completed is repeated on `book` itself (the model offers no way to hand the content
-// of one workbook to another).
+// The read runs on a scratch workbook, so that a failure leaves `book` as it was; the content
+// of a completed read is then handed over to `book`.
 void CommitReadContent(TsWorkbook& book, TsSpreadFormatID id, const TReadAction& action) {
+  std::unique_ptr<TsWorkbook> scratch = NewScratchWorkbook(book);
+  RunRead(*scratch, id, action);
   {
-    std::unique_ptr<TsWorkbook> scratch = NewScratchWorkbook(book);
-    RunRead(*scratch, id, action);
+    TsNotificationGuard quiet(book);
+    book.TakeContentFrom(*scratch);
   }
-  RunRead(book, id, action);
+  book.UpdateCaches();
   if (book.Options.Contains(boAutoCalc)) book.CalcFormulasAfterReading();
   book.FileFormatID = id;
   if (book.OnOpenWorkbook) book.OnOpenWorkbook(book);

@@ -41,6 +41,9 @@ TsFormulaEngine::TParseResult TsCelloraFormulaEngine::ParseFormula(TsWorksheet& 
   else parser->SetExpression(text, dialect);
   TParseResult result;
   result.TextA1 = parser->Expression(fdExcelA1);
+  // The stored parser keeps no pointer to the workbook's locale record (the localized
+  // dialect borrows it), so that its sheet may move to another workbook.
+  parser->SetDialect(fdExcelA1);
   result.RefersToOtherSheets = parser->Has3DLinks();
   result.Parser = std::move(parser);
   return result;

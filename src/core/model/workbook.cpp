@@ -180,11 +180,16 @@ void TsWorkbook::CalcFormulas() {
 }
 
 void TsWorkbook::CalcFormulasAfterReading() {
+  calculatingAfterRead_ = true;
   try {
     CalcFormulas();
   } catch (const ETabulo& e) {
     AddErrorMsg(e.what());
+  } catch (...) {
+    calculatingAfterRead_ = false;
+    throw;
   }
+  calculatingAfterRead_ = false;
 }
 
 void TsWorkbook::RebuildFormulas() {

@@ -116,6 +116,9 @@ class TsWorkbook : public TsBasicWorkbook {
   void IncCalcCounter() { ++calcCounter_; }
   void DecCalcCounter() { --calcCounter_; }
   bool IsCalculating() const { return calcCounter_ > 0; }
+  // True during the automatic calculation that follows reading a file: functions that would
+  // send cell contents to an outside service keep the values stored in the file instead.
+  bool IsCalculatingAfterRead() const { return calculatingAfterRead_; }
   void LockRebuild() { ++rebuildLock_; }
   void UnlockRebuild() { --rebuildLock_; }
 
@@ -158,6 +161,10 @@ class TsWorkbook : public TsBasicWorkbook {
     return numFormats_.AddFormat(formatString);
   }
   const TsNumFormatParams* GetNumberFormat(int32_t index) const { return numFormats_.Get(index); }
+  // The analysed entry of a format string already in the list, else nullptr.
+  const TsNumFormatParams* FindNumberFormat(std::string_view formatString) const {
+    return numFormats_.Get(numFormats_.Find(formatString));
+  }
   int32_t GetNumberFormatCount() const { return numFormats_.Count(); }
   void RemoveAllNumberFormats() { numFormats_.Clear(); }
   // The analysed short date, short date-time or long time format of `fs` (nfShortDate,
@@ -171,6 +178,11 @@ class TsWorkbook : public TsBasicWorkbook {
 
   // --- Files and calculation --------------------------------------------------------------
   void PrepareBeforeReading();
+  // Replaces the content of this workbook (sheets, formats, fonts, number formats, defined
+  // names, metadata, protection, log) by that of `source`, which is left empty. Options, the
+  // locale, units and events stay this workbook's own. A read runs on a scratch workbook and
+  // hands its content over this way, so that a failed read leaves the open workbook untouched.
+  void TakeContentFrom(TsWorkbook& source);
   void PrepareBeforeWriting();
   void UpdateCaches();
   void GetLastRowColIndex(uint32_t& lastRow, uint32_t& lastCol) const;
@@ -223,6 +235,7 @@ class TsWorkbook : public TsBasicWorkbook {
   int32_t formulaLock_ = 0;
   int32_t notificationCounter_ = 0;
   int32_t rebuildLock_ = 0;
+  bool calculatingAfterRead_ = false;
 
   struct TDateTimeParamsCache {
     std::string ShortDateFormat, ShortTimeFormat, LongTimeFormat;

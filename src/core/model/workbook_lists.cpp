@@ -174,6 +174,38 @@ void TsWorkbook::PrepareBeforeReading() {
   if (Options.Contains(boVirtualMode) && !OnReadCellData) throw ETabulo(msg::kReadCellDataRequired);
 }
 
+void TsWorkbook::TakeContentFrom(TsWorkbook& source) {
+  if (&source == this) return;
+  {
+    TsNotificationGuard quiet(*this);
+    activeWorksheet_ = nullptr;
+    worksheets_.clear();
+  }
+  worksheets_ = std::move(source.worksheets_);
+  source.worksheets_.clear();
+  for (auto& sheet : worksheets_) sheet->workbook_ = this;
+  activeWorksheet_ = source.activeWorksheet_;
+  source.activeWorksheet_ = nullptr;
+  fonts_ = std::move(source.fonts_);
+  builtinFontCount_ = source.builtinFontCount_;
+  numFormats_.TakeItemsFrom(source.numFormats_);
+  cellFormats_ = std::move(source.cellFormats_);
+  DefinedNames = std::move(source.DefinedNames);
+  CryptoInfo = std::move(source.CryptoInfo);
+  MetaData = std::move(source.MetaData);
+  Protection = source.Protection;
+  Log = std::move(source.Log);
+  FileName = std::move(source.FileName);
+  dateTimeCache_.Valid = false;
+  // The source stays usable (an empty workbook with the built-in fonts and format).
+  source.InitFonts();
+  source.cellFormats_.Clear();
+  source.AddDefaultFormat();
+  source.DefinedNames.Clear();
+  source.Log.clear();
+  source.MetaData.Clear();
+}
+
 // The workbook is calculated once, not once per worksheet.
 void TsWorkbook::PrepareBeforeWriting() {
   Log.clear();

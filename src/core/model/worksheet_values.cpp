@@ -96,6 +96,25 @@ void TsWorksheet::StoreNumber(PCell cell, double value) {
 }
 
 // Stores the number and its format (General clears the format) and announces the change.
+namespace {
+
+struct TFormatClass {
+  bool Valid = false, IsDateTime = false;
+  TsNumberFormat Kind = nfGeneral;
+};
+
+// What a format string is. A string the workbook knows was analysed already, so reading a
+// column of dates analyses its format once.
+TFormatClass ClassifyFormat(const TsWorkbook& book, std::string_view str,
+                            const TFormatSettings& fs) {
+  if (const TsNumFormatParams* known = book.FindNumberFormat(str))
+    return {!known->Sections.empty(), known->IsDateTimeFormat(), known->NumFormat()};
+  TsNumFormatParser parser(str, fs);
+  return {parser.Status() == nfsOK, parser.IsDateTimeFormat(), parser.NumFormat()};
+}
+
+}  // namespace
+
 void TsWorksheet::StoreNumberWithFormat(PCell cell, double value, TsNumberFormat numFormat,
                                         std::string_view formatString) {
   StoreNumber(cell, value);
@@ -145,11 +164,10 @@ void TsWorksheet::WriteNumber(PCell cell, double value, TsNumberFormat numFormat
                               std::string_view formatString) {
   if (!cell) return;
   if (numFormat != nfGeneral) {
-    TsNumFormatParser parser(formatString, workbook_->FormatSettings);
-    if (parser.Status() != nfsOK)
+    const TFormatClass fc = ClassifyFormat(*workbook_, formatString, workbook_->FormatSettings);
+    if (!fc.Valid)
       throw ETabulo(fmt::sprintf(msg::kNoValidNumberFormatString, std::string(formatString)));
-    if (parser.IsDateTimeFormat() || IsDateTimeKind(numFormat))
-      throw ETabulo(msg::kIncompatibleNumberFormat);
+    if (fc.IsDateTime || IsDateTimeKind(numFormat)) throw ETabulo(msg::kIncompatibleNumberFormat);
   }
   StoreNumberWithFormat(cell, value, numFormat, formatString);
 }
@@ -224,11 +242,10 @@ void TsWorksheet::WriteDateTime(PCell cell, double value, TsNumberFormat numForm
     str = DateTimeFormatText(nfTimeInterval, fs, formatString);
   else if (str.empty())
     str = DateTimeFormatText(numFormat, fs);
-  TsNumFormatParser parser(str, fs);
-  if (parser.Status() != nfsOK) throw ETabulo(fmt::sprintf(msg::kNoValidNumberFormatString, str));
-  if (!parser.IsDateTimeFormat())
-    throw ETabulo(fmt::sprintf(msg::kIncompatibleDateTimeFormat, str));
-  if (numFormat == nfCustom) numFormat = parser.NumFormat();
+  const TFormatClass fc = ClassifyFormat(*workbook_, str, fs);
+  if (!fc.Valid) throw ETabulo(fmt::sprintf(msg::kNoValidNumberFormatString, str));
+  if (!fc.IsDateTime) throw ETabulo(fmt::sprintf(msg::kIncompatibleDateTimeFormat, str));
+  if (numFormat == nfCustom) numFormat = fc.Kind;
   StoreDateTime(cell, value);
   StoreNumberFormat(cell, numFormat, str);
   ChangedCell(cell->Row, cell->Col);

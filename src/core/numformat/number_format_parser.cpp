@@ -691,14 +691,19 @@ int32_t TsNumFormatList::AddFormat(std::string_view formatString) {
   if (found >= 0) return found;
   items_.push_back(std::make_unique<TsNumFormatParams>(
       CreateNumFormatParams(formatString, settings_ ? *settings_ : DefaultFormatSettings())));
+  byString_.emplace(std::string(formatString), Count() - 1);
   return Count() - 1;
 }
 
 int32_t TsNumFormatList::Find(std::string_view formatString) const {
-  for (size_t i = 0; i < items_.size(); ++i) {
-    if (items_[i]->NumFormatStr == formatString) return static_cast<int32_t>(i);
-  }
-  return -1;
+  auto it = byString_.find(std::string(formatString));
+  return it == byString_.end() ? -1 : it->second;
+}
+
+void TsNumFormatList::TakeItemsFrom(TsNumFormatList& other) {
+  items_ = std::move(other.items_);
+  byString_ = std::move(other.byString_);
+  other.Clear();
 }
 
 const TsNumFormatParams* TsNumFormatList::Get(int32_t index) const {

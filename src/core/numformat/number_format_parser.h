@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/set.h"
@@ -125,11 +126,18 @@ class TsNumFormatList {
   int32_t Find(std::string_view formatString) const;
   const TsNumFormatParams* Get(int32_t index) const;
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
-  void Clear() { items_.clear(); }
+  void Clear() {
+    items_.clear();
+    byString_.clear();
+  }
+  // Replaces the entries by those of `other`, which is left empty; each list keeps its own
+  // locale record.
+  void TakeItemsFrom(TsNumFormatList& other);
 
  private:
   const TFormatSettings* settings_;
   std::vector<std::unique_ptr<TsNumFormatParams>> items_;
+  std::unordered_map<std::string, int32_t> byString_;
 };
 
 // Section writer. withExtras adds what the classification ignores but files must keep:

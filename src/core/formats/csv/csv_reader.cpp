@@ -99,6 +99,8 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string& /*password*
     decoded = DecodeToUtf8(body, encoding_);
     body = decoded;
   }
+  // Clipboard data ends with a zero byte.
+  while (!body.empty() && body.back() == '\0') body.remove_suffix(1);
 
   std::string name = worksheetName_;
   if (!workbook_.ValidWorksheetName(name, true)) name = "Sheet1";
