@@ -4,11 +4,20 @@
 // deferral flag when they are evaluated.
 #pragma once
 
+namespace cellora {
+class TAIFunctions;
+}
+
 namespace cellora::app {
 
 class TMainForm;
 
-// Registers the AI functions for `form`. Returns whether functions were registered.
+// Registers the AI functions for `form`, which becomes their host. Returns whether functions
+// were registered (not while the form has no workbook).
 bool RegisterAIFunctions(TMainForm& form);
+
+// The AI functions registered for `form` (its query cache serves the custom copy), or nullptr
+// before registration.
+TAIFunctions* AIFunctionsOf(const TMainForm& form);
 
 }  // namespace cellora::app

@@ -22,6 +22,23 @@ inline constexpr const char* kApiUrlEmpty = "API URL cannot be empty.";
 
 // Hyperlinks of cells
 inline constexpr const char* kHyperlinkClicked = "Hyperlink %s clicked";
+inline constexpr const char* kConfirmOpenFileLink =
+    "This hyperlink opens a file or program on this computer:\n\n%s\n\nOpen it?";
+
+// File commands
+inline constexpr const char* kCaptionNoFile = "cellora";
+inline constexpr const char* kCaptionWithFile = "cellora - \"%s\" [%s]";
+inline constexpr const char* kExportedTo = "Document exported successfully to: ";
+inline constexpr const char* kSaveChangesQuestion = "The workbook has unsaved changes. Save them?";
+inline constexpr const char* kOverwriteQuestion = "The file \"%s\" already exists. Replace it?";
+inline constexpr const char* kContentLostQuestion =
+    "Saving over \"%s\" loses content that this program does not keep:\n\n%s\n\nSave anyway?";
+inline constexpr const char* kSaveFailed = "The workbook could not be saved to \"%s\"; the file is unchanged. %s";
+inline constexpr const char* kExportFailed = "The workbook could not be exported to \"%s\". %s";
+inline constexpr const char* kOpenFailed = "The file \"%s\" could not be opened. %s";
+inline constexpr const char* kNotAnInteger = "\"%s\" is not a valid integer value";
+inline constexpr const char* kFailedToCreateDirectory = "Failed to create directory \"%s\"";
+inline constexpr const char* kRecentFilesNotSaved = "The list of recent files could not be written to \"%s\".";
 
 // Credential store
 inline constexpr const char* kKeyNotStored =

@@ -13,7 +13,11 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationVersion(QStringLiteral(CELLORA_VERSION));
   cellora::InstallFormulaEngine();
   cellora::app::TMainForm form;
+  // The settings are read and the AI functions registered before a file named on the command
+  // line opens: otherwise its AI formulas would not parse and would be dropped.
   form.ReadConfiguration();
+  form.RegisterAIFunctionsNow();
+  form.HandleCommandLine(QCoreApplication::arguments().mid(1));
   form.show();
   return app.exec();
 }

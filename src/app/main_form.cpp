@@ -304,8 +304,9 @@ void TMainForm::CreateToolBars() {
 // --- Window lifecycle ----------------------------------------------------------------------------
 
 void TMainForm::FormCreate() {
-  // The recent-files manager, the file-dialog filters and the command line come with the file
-  // commands.
+  // Recent files, the file-dialog filters and the file commands. The command line is handled by
+  // the caller right after creation (HandleCommandLine), before the configuration is read.
+  CreateFileCommands();
   const int height = CellIndicator->sizeHint().height() + 2;
   AddressPanel->setMinimumHeight(height);
   AddressPanel->setMaximumHeight(height);
@@ -326,7 +327,11 @@ void TMainForm::Timer1Timer() {
 void TMainForm::FormShow() { UpdateInspector(); }
 
 void TMainForm::FormCloseQuery(bool& canClose) {
-  if (canClose) WriteConfiguration();
+  if (canClose) canClose = QuerySaveChanges();
+  if (!canClose) return;
+  WriteConfiguration();
+  // Saved here rather than on destruction, where a failure could not be reported.
+  SaveRecentFiles();
 }
 
 void TMainForm::FormClose() {
@@ -413,6 +418,10 @@ void TMainForm::WorksheetGridClickHyperlink(const TsHyperlink& hyperlink) {
   static const QStringList kOpened = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
                                       QStringLiteral("file"), QStringLiteral("mailto")};
   if (kOpened.contains(scheme)) {
+    // A local target may start a program: the user sees exactly what will be opened first.
+    if (scheme == QStringLiteral("file") &&
+        !AskYesNo(FormatMessage(msg::kConfirmOpenFileLink, target), this))
+      return;
     OpenUrl(url);
     return;
   }

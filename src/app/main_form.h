@@ -12,6 +12,8 @@
 
 #include "ai/ai_settings.h"
 #include "controls/worksheet_grid.h"
+#include "file_dialogs.h"
+#include "formats/spread_format.h"
 
 class QAction;
 class QUrl;
@@ -29,6 +31,7 @@ class TsCellIndicator;
 class TsSpreadsheetInspector;
 class TsWorkbookSource;
 class TsWorkbookTabControl;
+class TMRUMenuManager;
 struct TCommandDef;
 
 class TMainForm : public QMainWindow {
@@ -48,6 +51,57 @@ class TMainForm : public QMainWindow {
   void WriteConfiguration();
   void SavePerplexitySettings();
   void SaveAskLocalSettings();
+
+  // --- File commands -------------------------------------------------------------------------
+  // Format of each open-dialog entry after the two leading ones, and of each save-dialog entry.
+  TsSpreadFormatIDArray OpenFormatIDs;
+  TsSpreadFormatIDArray SaveFormatIDs;
+  // Filters of the open and save dialogs as "name|mask|name|mask...".
+  QString OpenFilter;
+  QString SaveFilter;
+  TMRUMenuManager* RecentFiles = nullptr;
+  QMenu* MnuFileReopen = nullptr;
+  QMenu* PuRecentFiles = nullptr;
+  // Whether the workbook changed since it was created, opened or saved.
+  bool Modified = false;
+  // The modal questions and file dialogs of the file commands; tests replace them.
+  TFileDialogs Dialogs;
+
+  // Opens a file into the workbook source with its format settings (auto-detection flag and
+  // format identifier). A failed open leaves the current workbook as it was and throws.
+  void OpenSpreadsheetFile(const QString& fileName);
+  void UpdateCaption();
+  void FormDropFiles(const QStringList& fileNames);
+  // Arguments after the program name: a file (created when missing) and a worksheet index.
+  void HandleCommandLine(const QStringList& arguments);
+  // Registers the AI functions now instead of on the start-up timer (idempotent).
+  void RegisterAIFunctionsNow() { Timer1Timer(); }
+  void AcFileNewExecute();
+  void AcFileOpenExecute();
+  // `entry` counts the open dialog's filter entries from 1.
+  void AcFileOpenAccept(const QString& fileName, int entry);
+  // Returns false when nothing was saved (cancelled or failed).
+  bool AcFileSaveAsExecute();
+  void AcFileSaveAsBeforeExecute();
+  // The save-as dialog's file name after the user picked `entry` (from 1): its extension
+  // becomes the first one of the entry's format.
+  QString TSaveDialogTypeChange(const QString& fileName, int entry) const;
+  // `entry` counts the save dialog's filter entries from 1. Returns false when nothing was saved.
+  bool AcFileSaveAsAccept(const QString& fileName, int entry);
+  // Returns false when nothing was saved (cancelled or failed).
+  bool acFileSaveExecute();
+  void AcFileExportExecute();
+  // Writes a copy of the workbook; `entry` counts the save dialog's filter entries from 1.
+  void ExportWorkbook(const QString& fileName, int entry);
+  // Asks whether unsaved changes should be saved; false when the user cancelled (or the save
+  // failed), so the pending command must not go on.
+  bool QuerySaveChanges();
+  // Writes the recent-files list; a failure is shown.
+  void SaveRecentFiles();
+  // Save-as dialog state kept between uses.
+  QString SaveDialogFolder;
+  QString SaveDialogFileName;
+  int SaveDialogFilterIndex = 1;
 
   // --- Recalculation ---------------------------------------------------------------------------
   void RecalculateFormulas();
@@ -119,6 +173,8 @@ class TMainForm : public QMainWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -128,11 +184,17 @@ class TMainForm : public QMainWindow {
   void CreateToolBars();
   void CreateControls();
   void Timer1Timer();
+  void CreateFileCommands();
+  bool SaveDocument(const QString& fileName, TsSpreadFormatID format);
+  bool ConfirmLossBeforeSave(const QString& fileName);
 
   std::map<QString, QAction*> actions_;
   bool shown_ = false;
   bool timerFired_ = false;
   int inspectorWidth_ = 300;
+  // What the last opened file held that the program drops, told once before saving over it.
+  QString lossFile_;
+  QStringList lossNotes_;
 };
 
 }  // namespace cellora::app

@@ -14,14 +14,14 @@ constexpr bool kReady = true, kLater = false;
 const std::vector<TCommandDef>& MainFormActionDefs() {
   static const std::vector<TCommandDef> kDefs = {
       // File
-      {"AcFileNew", "New...", "New spreadsheet", "", kPlain, kLater},
-      {"AcFileOpen", "&Open ...", "Open spreadsheet file", "Ctrl+O", kPlain, kLater},
-      {"acFileSave", "Save", "Save spreadsheet", "", kPlain, kLater},
-      {"AcFileSaveAs", "Save &as ...", "Save spreadsheet as", "", kPlain, kLater},
+      {"AcFileNew", "New...", "New spreadsheet", "", kPlain, kReady},
+      {"AcFileOpen", "&Open ...", "Open spreadsheet file", "Ctrl+O", kPlain, kReady},
+      {"acFileSave", "Save", "Save spreadsheet", "", kPlain, kReady},
+      {"AcFileSaveAs", "Save &as ...", "Save spreadsheet as", "", kPlain, kReady},
       {"AcFileExport", "Export as",
        "Save copy of the current document, in chosen format.\nTypically, use this action to export "
        "the spreadsheet into a csv file,\nwith calculated formulas, i.e. results of calculation.",
-       "", kPlain, kLater},
+       "", kPlain, kReady},
       {"AcFileExit", "E&xit", "Exit", "Alt+X", kPlain, kReady},
       // Edit
       {"AcCopy", "Copy", "Copy", "Ctrl+C", kPlain, kLater},

@@ -31,6 +31,24 @@ void Show(TMessageKind kind, const QString& text, QWidget* parent) {
 
 void SetMessageSink(TMessageSink sink) { Sink() = std::move(sink); }
 
+namespace {
+
+TQuestionSink& QuestionSink() {
+  static TQuestionSink sink;
+  return sink;
+}
+
+}  // namespace
+
+void SetQuestionSink(TQuestionSink sink) { QuestionSink() = std::move(sink); }
+
+bool AskYesNo(const QString& text, QWidget* parent) {
+  if (QuestionSink()) return QuestionSink()(text);
+  return QMessageBox::question(parent, QString::fromUtf8(msg::kApplicationTitle), text,
+                               QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
 void ShowMessage(const QString& text, QWidget* parent) { Show(mkInformation, text, parent); }
 
 void ShowErrorMessage(const QString& text, QWidget* parent) { Show(mkError, text, parent); }

@@ -18,6 +18,14 @@ using TMessageSink = std::function<void(TMessageKind kind, const QString& text)>
 // An empty sink restores the message boxes.
 void SetMessageSink(TMessageSink sink);
 
+using TQuestionSink = std::function<bool(const QString& text)>;
+
+// Tests answer yes/no questions through this; an empty sink restores the question box.
+void SetQuestionSink(TQuestionSink sink);
+
+// A Yes/No question (No is the default button); true for Yes.
+bool AskYesNo(const QString& text, QWidget* parent = nullptr);
+
 void ShowMessage(const QString& text, QWidget* parent = nullptr);
 void ShowErrorMessage(const QString& text, QWidget* parent = nullptr);
 

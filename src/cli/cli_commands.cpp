@@ -19,9 +19,11 @@ constexpr const char* kUsage =
     "\n"
     "Commands:\n"
     "  eval [--set CELL=VALUE]... FORMULA   print the value of a formula\n"
+    "  calc FILE [-o OUT]                   recalculate every formula, then write OUT or dump\n"
     "  convert IN OUT [--from NAME] [--to NAME]   convert a file (formats by technical name)\n"
     "  dump FILE [--from NAME]              print every non-empty cell, one per line\n"
-    "  (convert and dump accept --csv-delimiter C, --csv-encoding NAME, --csv-no-detect)\n";
+    "  (convert, dump and calc accept --csv-delimiter C, --csv-encoding NAME, --csv-no-detect)\n"
+    "  (eval and calc accept --no-defer and --config INI for the AI functions)\n";
 
 int UsageError(FILE* err, const std::string& what) {
   fmt::print(err, "cellora-cli: {}\n", what);
@@ -46,6 +48,7 @@ int Run(const std::vector<std::string>& args, FILE* out, FILE* err) {
   if (first == "eval") return RunEval({args.begin() + 1, args.end()}, out, err);
   if (first == "convert") return RunConvert({args.begin() + 1, args.end()}, out, err);
   if (first == "dump") return RunDump({args.begin() + 1, args.end()}, out, err);
+  if (first == "calc") return RunCalc({args.begin() + 1, args.end()}, out, err);
   if (!first.empty() && first[0] == '-') return UsageError(err, "unknown option '" + first + "'");
   return UsageError(err, "unknown command '" + first + "'");
 }

@@ -21,6 +21,7 @@ int RunConvert(const std::vector<std::string>& args, FILE* /*out*/, FILE* err) {
   }
   try {
     TsWorkbook book;
+    book.Options.Include(boReadFormulas);  // formulas are content: a conversion keeps them
     const std::string& in = options.Positional[0];
     const std::string& target = options.Positional[1];
     if (options.From.empty())

@@ -64,6 +64,10 @@ void DumpSheet(TsWorksheet& sheet, FILE* out) {
 
 }  // namespace
 
+void DumpWorkbook(TsWorkbook& book, FILE* out) {
+  for (int32_t i = 0; i < book.GetWorksheetCount(); ++i) DumpSheet(*book.GetWorksheetByIndex(i), out);
+}
+
 int RunDump(const std::vector<std::string>& args, FILE* out, FILE* err) {
   TFileOptions options;
   std::string problem = ParseFileOptions(args, false, options);
@@ -74,12 +78,12 @@ int RunDump(const std::vector<std::string>& args, FILE* out, FILE* err) {
   }
   try {
     TsWorkbook book;
+    book.Options.Include(boReadFormulas);  // formulas are content: a conversion keeps them
     if (options.From.empty())
       ReadFromFile(book, options.Positional[0]);
     else
       ReadFromFile(book, options.Positional[0], FormatFromName(options.From, accRead));
-    for (int32_t i = 0; i < book.GetWorksheetCount(); ++i)
-      DumpSheet(*book.GetWorksheetByIndex(i), out);
+    DumpWorkbook(book, out);
     return 0;
   } catch (const std::exception& e) {
     fmt::print(err, "cellora-cli: {}\n", e.what());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/exceptions.h"
+#include "cli_ai.h"
 #include "cli_commands.h"
 #include "formula/calculation.h"
 #include "formula/formula_engine.h"
@@ -18,9 +19,11 @@ namespace cellora::cli {
 namespace {
 
 constexpr const char* kEvalUsage =
-    "Usage: cellora-cli eval [--set CELL=VALUE]... FORMULA\n"
+    "Usage: cellora-cli eval [--set CELL=VALUE]... [--no-defer] [--config INI] FORMULA\n"
     "  Prints the value of FORMULA (for example '=1+2*3') on a scratch sheet.\n"
-    "  --set A1=2     puts a value (or, beginning with \"=\", a formula) into a cell first\n";
+    "  --set A1=2     puts a value (or, beginning with \"=\", a formula) into a cell first\n"
+    "  --no-defer     lets the AI functions ask their services (deferred by default)\n"
+    "  --config INI   reads the AI settings from INI instead of the per-user configuration\n";
 
 int EvalUsage(FILE* err, const std::string& what) {
   fmt::print(err, "cellora-cli eval: {}\n{}", what, kEvalUsage);
@@ -55,9 +58,14 @@ bool ApplySet(TsWorksheet& sheet, const std::string& assignment) {
 
 }  // namespace
 
-int RunEval(const std::vector<std::string>& args, FILE* out, FILE* err) {
+int RunEval(const std::vector<std::string>& arguments, FILE* out, FILE* err) {
   InstallFormulaEngine();
+  std::vector<std::string> args = arguments;
+  TAIOptions aiOptions;
+  if (std::string problem = TakeAIOptions(args, aiOptions); !problem.empty()) return EvalUsage(err, problem);
+  TCliAIHost ai(aiOptions);
   TsWorkbook book;
+  ai.SetWorkbook(&book);
   TsWorksheet& sheet = *book.AddWorksheet("Sheet1");
   std::string formula;
   for (size_t i = 0; i < args.size(); ++i) {

@@ -65,7 +65,7 @@ TEST_F(MainForm, MenusInTheirOrderWithTheCommandsOfThisWindow) {
       {"AcPerplexitySettings", "Perplexity AI API Settings", true},
       {"AcAskLocalSettings", "Local AI API Settings", true},
       {"AcFileExit", "E&xit", true},
-      {"AcFileOpen", "&Open ...", false},
+      {"AcFileOpen", "&Open ...", true},
       {"AcCopyCustom", "Copy (Custom)", false},
       {"AcShowCols", "Show columns", false},
   };
@@ -122,6 +122,30 @@ TEST_F(MainForm, HyperlinksOpenOnlyKnownSchemes) {
   ASSERT_EQ(messages_.size(), 2u);
   EXPECT_EQ(messages_[0].Text, QStringLiteral("Hyperlink #Sheet2!A1 clicked"));
   EXPECT_EQ(messages_[1].Text, QStringLiteral("Hyperlink javascript:alert(1) clicked"));
+}
+
+TEST_F(MainForm, FileHyperlinksOpenOnlyAfterConfirmingTheFullTarget) {
+  TMainForm form;
+  int opened = 0;
+  form.OpenUrl = [&](const QUrl&) {
+    ++opened;
+    return true;
+  };
+  QStringList asked;
+  bool answer = false;
+  SetQuestionSink([&](const QString& text) {
+    asked << text;
+    return answer;
+  });
+  const TsHyperlink link{0, 0, "file:///usr/bin/some%20tool", ""};
+  form.WorksheetGridClickHyperlink(link);
+  EXPECT_EQ(opened, 0);
+  answer = true;
+  form.WorksheetGridClickHyperlink(link);
+  EXPECT_EQ(opened, 1);
+  SetQuestionSink({});
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_TRUE(asked[0].contains(QStringLiteral("file:///usr/bin/some%20tool")));
 }
 
 TEST_F(MainForm, InspectorTabsSelectTheModeAndTheViewCommandShowsThePanel) {

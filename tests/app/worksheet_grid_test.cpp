@@ -188,6 +188,18 @@ TEST_F(WorksheetGridTest, MouseSelectsAndDragsARange) {
   EXPECT_EQ(grid_.Selection(), (TGridRect{2, 2, 4, 4}));
 }
 
+TEST_F(WorksheetGridTest, HintsShowCommentsAndHyperlinks) {
+  Sheet().WriteText(1, 1, "noted");
+  Sheet().WriteComment(Sheet().FindCell(1, 1), "check this");
+  Sheet().WriteText(2, 1, "link");
+  Sheet().WriteHyperlink(Sheet().FindCell(2, 1), "https://example.test/", "Example");
+  Sheet().WriteText(3, 1, "plain");
+  EXPECT_EQ(grid_.CellHint(grid_.CellRect(1, 1).center()), QStringLiteral("check this"));
+  EXPECT_EQ(grid_.CellHint(grid_.CellRect(2, 1).center()), QStringLiteral("Example"));
+  EXPECT_TRUE(grid_.CellHint(grid_.CellRect(3, 1).center()).isEmpty());
+  EXPECT_TRUE(grid_.CellHint(QPoint(2, 2)).isEmpty()) << "headers have no hint";
+}
+
 TEST_F(WorksheetGridTest, DraggingAColumnBorderResizesTheColumn) {
   const QRect a1 = grid_.CellRect(0, 0);
   const int border = a1.right() + 1;

@@ -127,6 +127,9 @@ class TsWorksheetGrid : public QAbstractScrollArea {
   bool CellAt(const QPoint& pos, int64_t& row, int64_t& col);
   int ColWidthPx(uint32_t col) const;
   int RowHeightPx(uint32_t row) const;
+  // The hint shown when the mouse rests on a cell: its comment, else its hyperlink's tooltip
+  // or target; empty for none.
+  QString CellHint(const QPoint& pos);
 
  signals:
   void CurrentCellChanged();
@@ -134,6 +137,7 @@ class TsWorksheetGrid : public QAbstractScrollArea {
 
  protected:
   bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -224,6 +225,31 @@ bool TsWorksheetGrid::event(QEvent* event) {
     }
   }
   return QAbstractScrollArea::event(event);
+}
+
+bool TsWorksheetGrid::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
+  auto* help = static_cast<QHelpEvent*>(event);
+  const QString hint = CellHint(help->pos());
+  if (hint.isEmpty())
+    QToolTip::hideText();
+  else
+    QToolTip::showText(help->globalPos(), hint, viewport());
+  return true;
+}
+
+QString TsWorksheetGrid::CellHint(const QPoint& pos) {
+  TsWorksheet* sheet = Worksheet();
+  int64_t row, col;
+  if (!sheet || !CellAt(pos, row, col) || row < 0 || col < 0) return {};
+  const TCell* cell = sheet->FindCell(static_cast<uint32_t>(row), static_cast<uint32_t>(col));
+  if (!cell) return {};
+  if (cell->Flags.Contains(cfHasComment)) return QString::fromStdString(sheet->ReadComment(cell));
+  if (sheet->HasHyperlink(cell)) {
+    const TsHyperlink link = sheet->ReadHyperlink(cell);
+    return QString::fromStdString(link.Tooltip.empty() ? link.Target : link.Tooltip);
+  }
+  return {};
 }
 
 void TsWorksheetGrid::keyPressEvent(QKeyEvent* event) {

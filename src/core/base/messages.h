@@ -79,6 +79,9 @@ inline constexpr const char* kAIRemoteResultMissing = "Missing \"result\" field:
 inline constexpr const char* kAIRemoteJsonError = "Invalid JSON: %s";
 inline constexpr const char* kAINoRemoteHost = "No remote AI host is configured (set CELLORA_REMOTE_AI_HOST)";
 inline constexpr const char* kAIUnknownFailure = "unknown failure";
+inline constexpr const char* kAIErrorPrefix = "#APIERR: ";
+inline constexpr const char* kAIDeferred = "Deferred";
+inline constexpr const char* kAIFunctionsUnavailable = "The AI functions have no host in this program";
 
 // Formula scanner, parser, registry and calculation
 inline constexpr const char* kUnterminatedString = "Unterminated string";
@@ -135,5 +138,34 @@ inline constexpr const char* kFileEncrypted = "File is encrypted.";
 inline constexpr const char* kPasswordRequired = "Password required to open this workbook.";
 inline constexpr const char* kFormatNotSupportedYet = "The file format \"%s\" is not supported yet.";
 inline constexpr const char* kCsvNumberFormatRefused = "The number format \"%s\" for CSV output is not a single floating-point conversion; numbers were written as displayed.";
+
+// XLSX reader and writer
+inline constexpr const char* kDefectiveStructure = "Defective internal structure of %s file.";
+inline constexpr const char* kUnknownDataType = "Unknown data type.";
+inline constexpr const char* kCellNumberConversion = "Error reading cell %s: Failure to convert \"%s\" to number.";
+inline constexpr const char* kCellSstIndex = "Error readind cell %s: Failure to extract SST index from value \"%s\"";
+inline constexpr const char* kUnsupportedPatternNode = "ReadFills: Unsupported pattern node ";
+inline constexpr const char* kInvalidLocalSheetId = "Invalid localSheetID in \"definedName\" node";
+inline constexpr const char* kNoLocalSheetId = "No localSheetID found for defined name \"%s\"";
+inline constexpr const char* kInvalidDefinedNameRange = "invalid cell range reference in \"definedName\" node";
+inline constexpr const char* kTextTruncated = "Text value exceeds the %d character limit in cell %s and has been truncated.";
+inline constexpr const char* kInvalidCharsInCell = "Invalid character(s) in cell %s.";
+inline constexpr const char* kXlsxNotKept = "This file contains %s, which this program does not keep: saving over the file loses them.";
+inline constexpr const char* kXlsxInvalidValue = "Invalid %s \"%s\" in %s; the default is used instead.";
+inline constexpr const char* kXlsxMissingSheetPart = "The part \"%s\" of worksheet \"%s\" is missing: the worksheet stays empty.";
+inline constexpr const char* kXlsxUnknownErrorValue = "Unknown error value \"%s\" in cell %s of worksheet \"%s\" read as an unsupported formula error.";
+inline constexpr const char* kXlsxDateCell = "Cell %s of worksheet \"%s\" holds a date as text (\"%s\").";
+inline constexpr const char* kXlsxCellOutsideLimits = "Cell %s of worksheet \"%s\" lies outside the supported rows and columns and was skipped.";
+inline constexpr const char* kXlsxNumberNotFinite = "Cell %s of worksheet \"%s\" holds a number that cannot be saved; #NUM! was written instead.";
+
+// OpenDocument reader and writer
+inline constexpr const char* kOdsInvalidCommentChars = "Invalid character(s) in cell comment \"%s\".";
+inline constexpr const char* kOdsInvalidCellChars = "Invalid character(s) in cell %s.";
+inline constexpr const char* kOdsHyperlinkTextOnly = "Cell %s: OpenDocument supports hyperlinks for text cells only.";
+inline constexpr const char* kOdsBodyMissing = "[TsSpreadOpenDocReader.ReadFromStream] Node \"office:body\" not found.";
+inline constexpr const char* kOdsSpreadsheetMissing = "[TsSpreadOpenDocReader.ReadFromStream] Node \"office:spreadsheet\" not found.";
+inline constexpr const char* kOdsNullDate = "Spreadsheet file corrupt: cannot handle null-date format %s";
+inline constexpr const char* kOdsMemberMissing = "The OpenDocument package has no member \"%s\".";
+inline constexpr const char* kOdsCellLimit = "Sheet \"%s\": repeated cells beyond %d cells were not created.";
 
 }  // namespace cellora::msg

@@ -6,6 +6,10 @@
 #include "base/messages.h"
 #include "formats/csv/csv_reader.h"
 #include "formats/csv/csv_writer.h"
+#include "formats/ods/ods_reader.h"
+#include "formats/ods/ods_writer.h"
+#include "formats/xlsx/xlsx_reader.h"
+#include "formats/xlsx/xlsx_writer.h"
 
 namespace cellora {
 
@@ -77,12 +81,8 @@ const TsSpreadReaderClass kBiff5Reader =
     NotSupportedReader("TsSpreadBIFF5Reader", "Excel 5", [](TStream&) { return false; });
 const TsSpreadReaderClass kBiff8Reader =
     NotSupportedReader("TsSpreadBIFF8Reader", "Excel 97-2003", IsCompoundDocument);
-const TsSpreadReaderClass kOOXMLReader =
-    NotSupportedReader("TsSpreadOOXMLReader", "Excel 2007+ XML", IsZipStream);
 const TsSpreadReaderClass kExcelXMLReader =
     NotSupportedReader("TsSpreadExcelXMLReader", "Excel XP/2003 XML", TsCustomSpreadReader::ProbeStream);
-const TsSpreadReaderClass kOpenDocReader =
-    NotSupportedReader("TsSpreadOpenDocReader", "OpenDocument", IsZipStream);
 const TsSpreadReaderClass kHTMLReader =
     NotSupportedReader("TsHTMLReader", "HTML", TsCustomSpreadReader::ProbeStream);
 const TsSpreadReaderClass kWikiPipesReader = NotSupportedReader(
@@ -96,12 +96,8 @@ const TsSpreadWriterClass kBiff2Writer = NotSupportedWriter("TsSpreadBIFF2Writer
 const TsSpreadWriterClass kBiff5Writer = NotSupportedWriter("TsSpreadBIFF5Writer", "Excel 5");
 const TsSpreadWriterClass kBiff8Writer =
     NotSupportedWriter("TsSpreadBIFF8Writer", "Excel 97-2003");
-const TsSpreadWriterClass kOOXMLWriter =
-    NotSupportedWriter("TsSpreadOOXMLWriter", "Excel 2007+ XML");
 const TsSpreadWriterClass kExcelXMLWriter =
     NotSupportedWriter("TsSpreadExcelXMLWriter", "Excel XP/2003 XML");
-const TsSpreadWriterClass kOpenDocWriter =
-    NotSupportedWriter("TsSpreadOpenDocWriter", "OpenDocument");
 const TsSpreadWriterClass kHTMLWriter = NotSupportedWriter("TsHTMLWriter", "HTML");
 const TsSpreadWriterClass kWikiMediaWriter =
     NotSupportedWriter("TsWikiTable_WikiMediaWriter", "WikiTable (WikiMedia)");
@@ -125,11 +121,12 @@ void RegisterBuiltinFormats(TsSpreadFormatRegistry& r) {
   r.Register(sfExcel2, &kBiff2Reader, &kBiff2Writer, "Excel 2.1", "BIFF2", {".xls"});
   r.Register(sfExcel5, &kBiff5Reader, &kBiff5Writer, "Excel 5", "BIFF5", {".xls"});
   r.Register(sfExcel8, &kBiff8Reader, &kBiff8Writer, "Excel 97-2003", "BIFF8", {".xls"});
-  r.Register(sfOOXML, &kOOXMLReader, &kOOXMLWriter, "Excel 2007+ XML", "OOXML",
+  r.Register(sfOOXML, &OOXMLReaderClass(), &OOXMLWriterClass(), "Excel 2007+ XML", "OOXML",
              {".xlsx", ".xlsm"});
   r.Register(sfExcelXML, &kExcelXMLReader, &kExcelXMLWriter, "Excel XP/2003 XML", "ExcelXML",
              {".xml"});
-  r.Register(sfOpenDocument, &kOpenDocReader, &kOpenDocWriter, "OpenDocument", "ODS", {".ods"});
+  r.Register(sfOpenDocument, &OpenDocReaderClass(), &OpenDocWriterClass(), "OpenDocument", "ODS",
+             {".ods"});
   r.Register(sfCSV, &CsvReaderClass(), &CsvWriterClass(), "CSV", "CSV", {".csv", ".txt"});
   r.Register(sfHTML, &kHTMLReader, &kHTMLWriter, "HTML", "HTML", {".html", ".htm"});
   r.Register(sfWikiTable_Pipes, &kWikiPipesReader, nullptr, "WikiTable (Pipes)",

@@ -39,21 +39,30 @@ std::string CircularMessage(const TsFormula& f) {
 }
 
 const TsFormula* g_current = nullptr;
+TsWorksheet* g_currentSheet = nullptr;
 
 class TsCurrentFormulaScope {
  public:
-  explicit TsCurrentFormulaScope(const TsFormula& f) : saved_(g_current) { g_current = &f; }
-  ~TsCurrentFormulaScope() { g_current = saved_; }
+  TsCurrentFormulaScope(TsWorksheet& sheet, const TsFormula& f)
+      : saved_(g_current), savedSheet_(g_currentSheet) {
+    g_current = &f;
+    g_currentSheet = &sheet;
+  }
+  ~TsCurrentFormulaScope() {
+    g_current = saved_;
+    g_currentSheet = savedSheet_;
+  }
   TsCurrentFormulaScope(const TsCurrentFormulaScope&) = delete;
   TsCurrentFormulaScope& operator=(const TsCurrentFormulaScope&) = delete;
 
  private:
   const TsFormula* saved_;
+  TsWorksheet* savedSheet_;
 };
 
 void CalcOne(TsWorksheet& sheet, TsFormula& f) {
   TsSpreadsheetParser& parser = FormulaParser(sheet, f);
-  TsCurrentFormulaScope current(f);
+  TsCurrentFormulaScope current(sheet, f);
   f.CalcState = csCalculating;
   TsExpressionResult result;
   parser.EvaluateInto(result);
@@ -155,6 +164,8 @@ bool CurrentFormulaCell(uint32_t& row, uint32_t& col) {
   col = g_current->Col;
   return true;
 }
+
+TsWorksheet* CurrentFormulaSheet() { return g_current ? g_currentSheet : nullptr; }
 
 void StoreFormulaResult(TsWorksheet& sheet, TsFormula& formula, const TsExpressionResult& r) {
   PCell cell = sheet.GetCell(formula.Row, formula.Col);

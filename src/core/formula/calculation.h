@@ -36,6 +36,8 @@ void EnsureRangeCalculated(TsWorksheet& sheet, uint32_t row1, uint32_t col1, uin
 // formulas are calculated on demand); false outside a calculation. Functions such as ROW()
 // without an argument use it.
 bool CurrentFormulaCell(uint32_t& row, uint32_t& col);
+// The worksheet of that formula; nullptr outside a calculation.
+TsWorksheet* CurrentFormulaSheet();
 
 // Writes a formula result into the formula's cell (under the formula lock).
 void StoreFormulaResult(TsWorksheet& sheet, TsFormula& formula, const TsExpressionResult& result);

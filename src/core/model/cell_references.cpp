@@ -1,6 +1,7 @@
 #include "model/cell_references.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -546,8 +547,15 @@ bool ParseCellRangeString_ODS(std::string_view text, std::string& sheet1, std::s
 bool SheetNameNeedsQuotes(std::string_view name) {
   if (name.empty()) return false;
   if (name[0] == '.' || IsAsciiDigit(name[0])) return true;
-  // "'", "!" and ":" also need quotes, or the name could not be read back from a reference.
-  return name.find_first_of(" <=>'!:") != std::string_view::npos;
+  // Any ASCII punctuation ("R&D", "Q1-Q2", "a'b", "x!y") would read back as an operator or
+  // break the reference, here and in other programs; letters of other scripts are fine.
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80 && !std::isalnum(c) && c != '_' && c != '.') return true;
+  }
+  // A name that reads as a cell address of a sheet ("A1", "XFD100") would be taken for one.
+  uint32_t row = 0, col = 0;
+  return ParseCellString(name, row, col) && col < 16384 && row < 1048576;
 }
 
 std::string QuoteSheetName(std::string_view name) {

@@ -113,6 +113,7 @@ TEST_F(FormatRoundTrip, EveryFormatThatWritesReadsItsOwnFileBack) {
     }
     tried.push_back(name);
     TsWorkbook back;
+    back.Options.Include(boReadFormulas);
     ReadFromFile(back, path, id);
     ASSERT_GE(back.GetWorksheetCount(), 1);
     if (name == "CSV") {
@@ -126,6 +127,7 @@ TEST_F(FormatRoundTrip, EveryFormatThatWritesReadsItsOwnFileBack) {
     const std::string again = Path("again" + DefaultExtensionOf(id));
     WriteToFile(back, again, id, true);
     TsWorkbook third;
+    third.Options.Include(boReadFormulas);
     ReadFromFile(third, again, id);
     for (int32_t i = 0; i < book.GetWorksheetCount(); ++i)
       CompareSheets(*back.GetWorksheetByIndex(i), *third.GetWorksheetByIndex(i));

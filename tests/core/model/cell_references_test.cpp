@@ -587,7 +587,9 @@ TEST(CellReferences, SheetNameNeedsQuotes) {
   const Case cases[] = {{"My Sheet", true}, {"2024", true},   {"Data", false},  {"", false},
                         {".hidden", true},  {"a<b", true},    {"a=b", true},    {"a>b", true},
                         {"Sheet1", false},  {"It's", true},   {"a!b", true},    {"a:b", true},
-                        {"a.b", false},     {"_x", false},    {"\xC3\x9C" "bersicht", false}};
+                        {"a.b", false},     {"_x", false},    {"\xC3\x9C" "bersicht", false},
+                        {"R&D", true},      {"Q1-Q2", true},  {"x(1)", true},   {"A1", true},
+                        {"xfd9", true},     {"Total2024", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(SheetNameNeedsQuotes(c.name), c.needs);

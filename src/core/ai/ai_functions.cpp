@@ -1,0 +1,353 @@
+#include "ai/ai_functions.h"
+
+#include <fmt/format.h>
+#include <fmt/printf.h>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <vector>
+
+#include "ai/debug_log.h"
+#include "ai/ollama_client.h"
+#include "ai/perplexity_client.h"
+#include "base/messages.h"
+#include "formula/calculation.h"
+#include "formula/function_registry.h"
+#include "model/workbook.h"
+#include "model/worksheet.h"
+#include "platform/clock.h"
+
+namespace cellora {
+
+namespace {
+
+using TCallback = void (TAIFunctions::*)(TsExpressionResult&, const TsExprParameterArray&);
+
+struct TAIFunctionDef {
+  const char* Name;
+  const char* ParameterTypes;
+  TCallback Callback;
+};
+
+// In the order of registration.
+constexpr TAIFunctionDef kAIFunctionDefs[] = {
+    {"PERPLEXITY1", "SS", &TAIFunctions::PerplexityCallback1},
+    {"ASK_LOCAL1", "SS", &TAIFunctions::AskLocalAICallback1},
+    {"ASK_REMOTE1", "SS", &TAIFunctions::AskRemoteAICallback1},
+    {"PERPLEXITY2", "SSS", &TAIFunctions::PerplexityCallback2},
+    {"ASK_LOCAL2", "SSS", &TAIFunctions::AskLocalAICallback2},
+    {"ASK_REMOTE2", "SSS", &TAIFunctions::AskRemoteAICallback2},
+    {"PERPLEXITY3", "SSSS", &TAIFunctions::PerplexityCallback3},
+    {"ASK_LOCAL3", "SSSS", &TAIFunctions::AskLocalAICallback3},
+    {"ASK_REMOTE3", "SSSS", &TAIFunctions::AskRemoteAICallback3},
+};
+
+// The registry is process-wide and keeps its entries; they answer through the object that
+// registered last.
+TAIFunctions* g_active = nullptr;
+bool g_registered = false;
+
+const char* RawFormulaFamily(TAIService service) {
+  switch (service) {
+    case aisPerplexity: return "PERPLEXITY";
+    case aisAskLocal: return "ASK_LOCAL";
+    default: return "ASK_REMOTE";
+  }
+}
+
+bool IsRateLimit(std::string_view error) {
+  std::string lower(error);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return lower.find(kRateLimitMarker) != std::string::npos;
+}
+
+// One item of the comma-separated list of a range.
+void AppendListItem(std::string& list, std::string_view item) {
+  const bool quote = std::any_of(item.begin(), item.end(), [](char c) {
+    return c == ',' || c == '"' || c == ' ' || static_cast<unsigned char>(c) < 32;
+  });
+  if (!quote) {
+    list += item;
+    return;
+  }
+  list += '"';
+  for (char c : item) {
+    if (c == '"') list += '"';
+    list += c;
+  }
+  list += '"';
+}
+
+// The value a cell holds, as a formula result; false for an empty cell.
+bool CellValue(const TCell* cell, TsExpressionResult& out) {
+  if (cell == nullptr) return false;
+  switch (cell->ContentType) {
+    case cctUTF8String: MakeStringResult(out, std::string(cell->UTF8StringValue())); return true;
+    case cctNumber: MakeFloatResult(out, cell->NumberValue); return true;
+    case cctDateTime: MakeDateTimeResult(out, cell->DateTimeValue); return true;
+    case cctBool: MakeBooleanResult(out, cell->BoolValue); return true;
+    case cctError: MakeErrorResult(out, cell->ErrorValue); return true;
+    default: return false;
+  }
+}
+
+// Whether a stored value is a real answer worth keeping through deferral.
+bool IsAnswer(const TsExpressionResult& value) {
+  if (value.ResultType != rtString) return value.ResultType != rtError;
+  return value.StrValue != msg::kAIDeferred && !value.StrValue.starts_with(msg::kAIErrorPrefix);
+}
+
+std::string SheetList(const TsWorkbook& book) {
+  std::string list;
+  for (int32_t i = 0; i < book.GetWorksheetCount(); ++i)
+    list += fmt::sprintf("%p;", static_cast<const void*>(book.GetWorksheetByIndex(i)));
+  return list;
+}
+
+}  // namespace
+
+struct TAIFunctions::TCall {
+  TAIService Service;
+  std::string_view Name;
+  std::string Input;
+  std::string Instruction;
+};
+
+TAIFunctions::TAIFunctions(TPerplexitySettings& perplexitySettings, TAskLocalSettings& askLocalSettings,
+                           bool& deferCalculation, TAIFunctionsHost* host)
+    : PerplexitySettings(perplexitySettings),
+      AskLocalSettings(askLocalSettings),
+      DeferCalculation(deferCalculation),
+      host_(host),
+      clock_(&SystemClock()) {}
+
+TAIFunctions::~TAIFunctions() {
+  if (g_active == this) g_active = nullptr;
+}
+
+void TAIFunctions::RegisterCustomFunctions() {
+  g_active = this;
+  if (g_registered) return;
+  g_registered = true;
+  for (const TAIFunctionDef& def : kAIFunctionDefs) {
+    const TCallback callback = def.Callback;
+    RegisterFunction(def.Name, 'S', def.ParameterTypes, -1,
+                     [callback](TsExpressionResult& result, const TsExprParameterArray& args) {
+                       if (g_active == nullptr) {
+                         MakeStringResult(result, std::string(msg::kAIErrorPrefix) + msg::kAIFunctionsUnavailable);
+                         return;
+                       }
+                       (g_active->*callback)(result, args);
+                     });
+  }
+}
+
+bool TAIFunctions::IsActive() const { return g_active == this; }
+
+void TAIFunctions::PerplexityCallback1(TsExpressionResult& r, const TsExprParameterArray& a) {
+  Evaluate(aisPerplexity, 1, "PerplexityCallback1", r, a);
+}
+void TAIFunctions::PerplexityCallback2(TsExpressionResult& r, const TsExprParameterArray& a) {
+  Evaluate(aisPerplexity, 2, "PerplexityCallback2", r, a);
+}
+void TAIFunctions::PerplexityCallback3(TsExpressionResult& r, const TsExprParameterArray& a) {
+  Evaluate(aisPerplexity, 3, "PerplexityCallback3", r, a);
+}
+void TAIFunctions::AskLocalAICallback1(TsExpressionResult& r, const TsExprParameterArray& a) {
+  Evaluate(aisAskLocal, 1, "AskLocalAICallback1", r, a);
+}
+void TAIFunctions::AskLocalAICallback2(TsExpressionResult& r, const TsExprParameterArray& a) {
+  Evaluate(aisAskLocal, 2, "AskLocalAICallback2", r, a);
+}
+void TAIFunctions::AskLocalAICallback3(TsExpressionResult& r, const TsExprParameterArray& a) {
+  Evaluate(aisAskLocal, 3, "AskLocalAICallback3", r, a);
+}
+void TAIFunctions::AskRemoteAICallback1(TsExpressionResult& r, const TsExprParameterArray& a) {
+  Evaluate(aisAskRemote, 1, "AskRemoteAICallback1", r, a);
+}
+void TAIFunctions::AskRemoteAICallback2(TsExpressionResult& r, const TsExprParameterArray& a) {
+  Evaluate(aisAskRemote, 2, "AskRemoteAICallback2", r, a);
+}
+void TAIFunctions::AskRemoteAICallback3(TsExpressionResult& r, const TsExprParameterArray& a) {
+  Evaluate(aisAskRemote, 3, "AskRemoteAICallback3", r, a);
+}
+
+std::string TAIFunctions::ProcessRange(const TsExpressionResult& arg) {
+  if (arg.ResultType != rtCellRange) {
+    std::string text = ResultToString(arg);
+    DebugLog("ProcessRange: single cell value = " + text);
+    return text;
+  }
+  // The sheets the reference names; a reference without a sheet name carries its own sheet's index.
+  TsWorksheet* own = arg.Worksheet ? arg.Worksheet : CurrentFormulaSheet();
+  if (own == nullptr && host_ != nullptr) own = host_->ActiveWorksheet();
+  const TsCellRange3d& range = arg.CellRange;
+  std::string list;
+  size_t items = 0;
+  for (int32_t s = range.Sheet1; s <= range.Sheet2; ++s) {
+    TsWorksheet* sheet = own != nullptr && own->Workbook() ? own->Workbook()->GetWorksheetByIndex(s) : own;
+    for (uint32_t row = range.Row1; row <= range.Row2; ++row) {
+      for (uint32_t col = range.Col1; col <= range.Col2; ++col) {
+        const TCell* cell = sheet ? sheet->FindCell(row, col) : nullptr;
+        if (items++ > 0) list += ',';
+        if (cell != nullptr) AppendListItem(list, sheet->ReadAsText(cell));
+        if (col == range.Col2) break;  // the last column may be the largest index
+      }
+      if (row == range.Row2) break;
+    }
+  }
+  if (items == 1 && list.empty()) list = "\"\"";
+  std::string text = "[" + list + "]";
+  DebugLog("ProcessRange: multi-cell range = " + text);
+  return text;
+}
+
+TAIResponse TAIFunctions::CallPerplexityAI(std::string_view input, std::string_view instruction) {
+  return cellora::CallPerplexityAI(PerplexitySettings, input, instruction, Transport);
+}
+
+TAIResponse TAIFunctions::CallAskLocalAI(std::string_view input, std::string_view instruction) {
+  return cellora::CallAskLocalAI(AskLocalSettings, input, instruction, Transport);
+}
+
+TAIResponse TAIFunctions::CallAskRemoteAI(std::string_view input, std::string_view instruction) {
+  return cellora::CallAskRemoteAI(AskRemoteSettings, input, instruction, Transport);
+}
+
+TAIResponse TAIFunctions::CallService(TAIService service, std::string_view input, std::string_view instruction) {
+  switch (service) {
+    case aisPerplexity: return CallPerplexityAI(input, instruction);
+    case aisAskLocal: return CallAskLocalAI(input, instruction);
+    default: return CallAskRemoteAI(input, instruction);
+  }
+}
+
+int TAIFunctions::AttemptLimit(TAIService service) const {
+  switch (service) {
+    case aisPerplexity: return PerplexitySettings.MaxRetries;
+    case aisAskLocal: return AskLocalSettings.MaxRetries;
+    default: return 1;
+  }
+}
+
+// At least one attempt; a rate limit waits before the next one, other errors retry at once.
+TAIResponse TAIFunctions::Attempt(const TCall& call, int attemptLimit) {
+  const std::string name(call.Name);
+  TAIResponse response;
+  int attempt = 0;
+  do {
+    DebugLog(fmt::format("{}: API call attempt {}", name, attempt + 1));
+    response = CallService(call.Service, call.Input, call.Instruction);
+    ++attempt;
+    if (IsRateLimit(response.Error) && attempt < attemptLimit) {
+      DebugLog(fmt::format("{}: Rate limit encountered, sleeping {}ms.", name, kRateLimitWaitMs));
+      clock_->Sleep(std::chrono::milliseconds(kRateLimitWaitMs));
+    }
+  } while (!response.Error.empty() && attempt < attemptLimit);
+  return response;
+}
+
+// The cell the query belongs to: the formula being calculated; outside a calculation, the
+// user's current cell when it holds an AI formula.
+bool TAIFunctions::FindTargetCell(TsWorksheet*& sheet, uint32_t& row, uint32_t& col) {
+  sheet = CurrentFormulaSheet();
+  if (sheet != nullptr && CurrentFormulaCell(row, col)) return true;
+  if (host_ == nullptr) return false;
+  sheet = host_->ActiveWorksheet();
+  return sheet != nullptr && host_->CurrentCell(row, col) && HoldsAIFormula(*sheet, row, col);
+}
+
+void TAIFunctions::PruneCacheIfSheetsChanged(const TsWorksheet& sheet) {
+  const TsWorkbook* book = sheet.Workbook();
+  if (book == nullptr) return;
+  std::string sheets = SheetList(*book);
+  if (sheets == knownSheets_) return;
+  FormulaCache.Prune(*book);
+  knownSheets_ = std::move(sheets);
+}
+
+// Deferred, kept from the file, or asked; the query is filed under its cell in every case.
+void TAIFunctions::Answer(const TCall& call, const std::string& rawFormula, TsExpressionResult& result) {
+  const std::string name(call.Name);
+  TsWorksheet* sheet = nullptr;
+  uint32_t row = 0, col = 0;
+  const bool hasCell = FindTargetCell(sheet, row, col);
+  if (hasCell) {
+    PruneCacheIfSheetsChanged(*sheet);
+    FormulaCache.SetCachedFormula(sheet, row, col, rawFormula);
+  }
+  // Only the result of the cell's own formula counts as that cell's answer.
+  TsWorksheet* calcSheet = CurrentFormulaSheet();
+  if (calcSheet != nullptr && calcSheet->Book().IsCalculatingAfterRead()) {
+    // Opening a file must neither spend credit nor send its cells anywhere: keep what it stored.
+    DebugLog(name + ": Calculation deferred while the file is read.");
+    if (CellValue(calcSheet->FindCell(row, col), result)) {
+      if (IsAnswer(result)) FormulaCache.SetAnswer(sheet, row, col, rawFormula, result);
+    } else {
+      MakeStringResult(result, msg::kAIDeferred);
+    }
+    return;
+  }
+  if (DeferCalculation) {
+    DebugLog(name + ": Calculation deferred.");
+    const TsExpressionResult* answer = calcSheet ? FormulaCache.Answer(sheet, row, col, rawFormula) : nullptr;
+    if (answer != nullptr) {
+      DebugLog(name + ": Previous answer kept.");
+      result = *answer;
+    } else {
+      MakeStringResult(result, msg::kAIDeferred);
+    }
+    return;
+  }
+  const TAIResponse response = Attempt(call, AttemptLimit(call.Service));
+  if (!response.Error.empty()) {
+    DebugLog(name + ": API error: " + response.Error);
+    MakeStringResult(result, msg::kAIErrorPrefix + response.Error);
+    return;
+  }
+  DebugLog(name + ": Successful API response: " + response.Content);
+  MakeStringResult(result, response.Content);
+  if (calcSheet != nullptr) FormulaCache.SetAnswer(sheet, row, col, rawFormula, result);
+}
+
+void TAIFunctions::Evaluate(TAIService service, int inputCount, std::string_view name, TsExpressionResult& result,
+                            const TsExprParameterArray& args) {
+  const std::string prefix(name);
+  DebugLog(fmt::format("{} called with {} argument(s)", prefix, args.size()));
+  if (static_cast<int>(args.size()) != inputCount + 1) {
+    DebugLog(prefix + ": Incorrect argument count" + (name == "PerplexityCallback1" ? "" : "."));
+    MakeErrorResult(result, errArgError);
+    return;
+  }
+  try {
+    TCall call{service, name, {}, {}};
+    std::vector<std::string> labeled;
+    if (inputCount == 1) {
+      labeled.push_back("Input: " + ProcessRange(args[0]));
+    } else {
+      for (int i = 0; i < inputCount; ++i) labeled.push_back(fmt::format("Input{}: {}", i + 1, ProcessRange(args[i])));
+    }
+    call.Input = fmt::format("{}", fmt::join(labeled, "; "));
+    const TsExpressionResult& last = args.back();
+    call.Instruction = "Instruction: " + (last.ResultType == rtCellRange ? std::string() : ResultToString(last));
+    if (inputCount == 1) {
+      DebugLog(prefix + ": LabeledInput = " + call.Input);
+    } else {
+      for (int i = 0; i < inputCount; ++i)
+        DebugLog(fmt::format("{}: LabeledInput{} = {}", prefix, i + 1, labeled[static_cast<size_t>(i)]));
+    }
+    DebugLog(prefix + ": LabeledInstruction = " + call.Instruction);
+    const std::string rawFormula =
+        fmt::sprintf("=%s(\"%s; %s\")", RawFormulaFamily(service), call.Input, call.Instruction);
+    DebugLog(prefix + ": RawFormula = " + rawFormula);
+    Answer(call, rawFormula, result);
+  } catch (const std::exception& e) {
+    const std::string error = fmt::sprintf(msg::kAIApiError, e.what());
+    DebugLog(prefix + ": API error: " + error);
+    MakeStringResult(result, msg::kAIErrorPrefix + error);
+  }
+}
+
+}  // namespace cellora

@@ -1,0 +1,406 @@
+#include "ai/ai_functions.h"
+
+#include <gtest/gtest.h>
+#include <fmt/printf.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "ai/debug_log.h"
+#include "base/exceptions.h"
+#include "fake_ai_server.h"
+#include "formula/calculation.h"
+#include "formula/formula_engine.h"
+#include "formula/function_registry.h"
+#include "model/cell_references.h"
+#include "model/workbook.h"
+#include "model/worksheet.h"
+#include "platform/clock.h"
+
+namespace cellora {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::ClosedLoopbackPort;
+using testing::OllamaError;
+using testing::OllamaStream;
+using testing::PerplexityAnswer;
+using testing::PerplexityJsonError;
+using testing::TFakeAIServer;
+using testing::TFakeReply;
+
+class TTestHost : public TAIFunctionsHost {
+ public:
+  TsWorksheet* ActiveWorksheet() override { return Sheet; }
+  bool CurrentCell(uint32_t& row, uint32_t& col) override {
+    row = Row;
+    col = Col;
+    return Sheet != nullptr;
+  }
+  TsWorksheet* Sheet = nullptr;
+  uint32_t Row = 0, Col = 0;
+};
+
+TFakeReply LocalAnswer(std::string_view result) {
+  return OllamaStream({"{\"result\": \"" + std::string(result) + "\"}", ""});
+}
+
+class AIFunctions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallFormulaEngine();
+    perplexity.ApiUrl = server.Url("/chat/completions");
+    perplexity.ApiKey = "pplx-secret-key";
+    local.ApiUrl = server.Url("/api/chat");
+    ai.AskRemoteSettings.ApiUrl = server.Url("/api/chat");
+    ai.Transport = TAITransport{TAITimeouts{5000, 5000}, nullptr};
+    ai.SetClock(clock);
+    ai.RegisterCustomFunctions();
+    sheet = book.AddWorksheet("Sheet1");
+    host.Sheet = sheet;
+  }
+  void TearDown() override { SetDebugLogSink({}); }
+
+  // Writes the formula into C1 (row 0, column 2 unless told otherwise) and calculates the book.
+  std::string Calc(const std::string& formula, uint32_t row = 0, uint32_t col = 2) {
+    sheet->WriteFormula(row, col, formula);
+    CalcFormulas(book);
+    return sheet->ReadAsText(row, col);
+  }
+  // The message contents of the last request: system, then user.
+  std::vector<std::string> SentMessages() const {
+    const auto requests = server.Requests();
+    if (requests.empty()) return {};
+    const auto body = nlohmann::json::parse(requests.back().Body);
+    return {body["messages"][0]["content"].get<std::string>(), body["messages"][1]["content"].get<std::string>()};
+  }
+  // The input line as the services receive it (after the client's own "Input: " label).
+  std::string SentInput() const {
+    const auto messages = SentMessages();
+    if (messages.empty()) return "<no request>";
+    const std::string& system = messages[0];
+    const std::string& user = messages[1];
+    const std::string& text = user == "Execute" ? system : user;
+    const size_t start = text.rfind("Input: Input");
+    return start == std::string::npos ? text : text.substr(start);
+  }
+
+  TFakeAIServer server;
+  TRecordingClock clock;
+  TPerplexitySettings perplexity;
+  TAskLocalSettings local;
+  bool defer = false;
+  TTestHost host;
+  TAIFunctions ai{perplexity, local, defer, &host};
+  TsWorkbook book;
+  TsWorksheet* sheet = nullptr;
+};
+
+TEST_F(AIFunctions, AllNineAreRegisteredWithStringResults) {
+  for (const char* name : {"PERPLEXITY1", "ASK_LOCAL1", "ASK_REMOTE1", "PERPLEXITY2", "ASK_LOCAL2", "ASK_REMOTE2",
+                           "PERPLEXITY3", "ASK_LOCAL3", "ASK_REMOTE3"}) {
+    SCOPED_TRACE(name);
+    const auto* def = BuiltinIdentifiers().FindIdentifier(name);
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->ResultType(), rtString);
+    EXPECT_EQ(def->Category, bcUser);
+  }
+  EXPECT_THROW(sheet->WriteFormula(0, 0, "=PERPLEXITY1(A2)"), ETabulo);
+}
+
+TEST_F(AIFunctions, DeferralAnswersDeferredAndSendsNothing) {
+  defer = true;
+  sheet->WriteText(0, 0, "France");
+  for (const char* formula : {"=PERPLEXITY1(A1,\"Capital?\")", "=ASK_LOCAL2(A1,A1,\"x\")", "=ASK_REMOTE3(A1,A1,A1,\"x\")"}) {
+    SCOPED_TRACE(formula);
+    EXPECT_EQ(Calc(formula), "Deferred");
+  }
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_TRUE(clock.Sleeps().empty());
+}
+
+TEST_F(AIFunctions, LabelledTextsReachTheServiceAndTheCache) {
+  struct TCase {
+    const char* Formula;
+    bool Perplexity;
+    const char* Input;  // as sent, "Input: " of the client included
+    const char* RawFormula;
+  };
+  const TCase cases[] = {
+      {"=PERPLEXITY1(A1,\"Capital?\")", true, "Input: Input: France\r\nInstructions: Instruction: Capital?",
+       "=PERPLEXITY(\"Input: France; Instruction: Capital?\")"},
+      {"=PERPLEXITY2(A1,A2,\"x\")", true, "Input: Input1: France; Input2: 2\r\nInstructions: Instruction: x",
+       "=PERPLEXITY(\"Input1: France; Input2: 2; Instruction: x\")"},
+      {"=ASK_LOCAL3(A1,A2,A3,\"x\")", false,
+       "Input: Input1: France; Input2: 2; Input3: \r\nInstructions: Instruction: x",
+       "=ASK_LOCAL(\"Input1: France; Input2: 2; Input3: ; Instruction: x\")"},
+      {"=ASK_REMOTE1(,\"x\")", false, "Input: Input: \r\nInstructions: Instruction: x",
+       "=ASK_REMOTE(\"Input: ; Instruction: x\")"},
+      {"=PERPLEXITY1(A1,A1:A2)", true, "Input: Input: France\r\nInstructions: Instruction: ",
+       "=PERPLEXITY(\"Input: France; Instruction: \")"},
+  };
+  sheet->WriteText(0, 0, "France");
+  sheet->WriteNumber(1, 0, 2);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Formula);
+    server.Enqueue(c.Perplexity ? PerplexityAnswer("ok") : LocalAnswer("ok"));
+    EXPECT_EQ(Calc(c.Formula), "ok");
+    const std::string sent = SentMessages().empty() ? "" : SentMessages()[c.Perplexity ? 1 : 0];
+    EXPECT_TRUE(sent.ends_with(c.Input)) << sent;
+    EXPECT_EQ(ai.GetCachedFormula(sheet, 0, 2), c.RawFormula);
+  }
+}
+
+TEST_F(AIFunctions, RangeBecomesAQuotedList) {
+  sheet->WriteText(0, 0, "a");
+  sheet->WriteText(0, 1, "b c");
+  sheet->WriteText(1, 1, "d");
+  sheet->WriteText(2, 0, "say \"hi\"");
+  sheet->WriteText(2, 1, "x,y");
+  sheet->WriteNumber(3, 0, 1.5);
+  struct TCase {
+    const char* Range;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"A1:B2", "[a,\"b c\",,d]"},
+      {"A3:B3", "[\"say \"\"hi\"\"\",\"x,y\"]"},
+      {"A4:B4", "[1.5,]"},
+      {"F1:F1", "[\"\"]"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Range);
+    TsExpressionResult range;
+    uint32_t row1, col1, row2, col2;
+    ASSERT_TRUE(ParseCellRangeString(c.Range, row1, col1, row2, col2));
+    MakeCellRangeResult(range, sheet, 0, 0, row1, col1, row2, col2);
+    EXPECT_EQ(ai.ProcessRange(range), c.Expected);
+  }
+  server.Enqueue(PerplexityAnswer("ok"));
+  Calc("=PERPLEXITY1(A1:B2,\"x\")", 9, 9);
+  EXPECT_TRUE(SentMessages().at(1).starts_with("Input: Input: [a,\"b c\",,d]\r\n")) << SentMessages().at(1);
+}
+
+TEST_F(AIFunctions, RangeIsReadFromTheSheetItNamesNotTheActiveOne) {
+  TsWorksheet* other = book.AddWorksheet("Other");
+  sheet->WriteText(0, 0, "active1");
+  sheet->WriteText(1, 0, "active2");
+  other->WriteText(0, 0, "x");
+  other->WriteText(1, 0, "y");
+  book.SelectWorksheet(sheet);
+  server.Enqueue(LocalAnswer("one"));
+  EXPECT_EQ(Calc("=ASK_LOCAL1(Other!A1:A2,\"x\")"), "one");
+  EXPECT_EQ(SentInput(), "Input: Input: [x,y]\r\nInstructions: Instruction: x");
+  // A formula on the other sheet reads its own cells while Sheet1 is active.
+  server.Enqueue(LocalAnswer("two"));
+  other->WriteFormula(0, 2, "=ASK_LOCAL1(A1:A2,\"x\")");
+  sheet->WriteFormula(0, 2, "=1");
+  CalcFormulas(book);
+  EXPECT_EQ(other->ReadAsText(0, 2), "two");
+  EXPECT_EQ(SentInput(), "Input: Input: [x,y]\r\nInstructions: Instruction: x");
+}
+
+TEST_F(AIFunctions, AttemptsAndRateLimitWaits) {
+  struct TCase {
+    const char* Name;
+    int Status;
+    const char* Message;
+    int MaxRetries;
+    size_t Attempts;
+    size_t Waits;
+  };
+  const TCase cases[] = {
+      {"429 with retries left", 429, "Too many requests", 3, 3, 2},
+      {"rate limit in capitals", 500, "RATE LIMIT reached", 3, 3, 2},
+      {"other errors retry at once", 500, "boom", 3, 3, 0},
+      {"limit 0 makes one attempt", 429, "Too many requests", 0, 1, 0},
+      {"limit 1 never waits", 429, "Too many requests", 1, 1, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFakeAIServer fresh;
+    perplexity.ApiUrl = fresh.Url("/chat/completions");
+    perplexity.MaxRetries = c.MaxRetries;
+    for (size_t i = 0; i < c.Attempts; ++i) fresh.Enqueue(PerplexityJsonError(c.Status, c.Message, "error"));
+    TRecordingClock counting;
+    ai.SetClock(counting);
+    const std::string text = Calc("=PERPLEXITY1(\"a\",\"b\")");
+    EXPECT_TRUE(text.starts_with("#APIERR: API Error: HTTP ")) << text;
+    EXPECT_NE(text.find(c.Message), std::string::npos) << text;
+    EXPECT_EQ(fresh.Requests().size(), c.Attempts);
+    EXPECT_EQ(counting.Sleeps(), std::vector<milliseconds>(c.Waits, milliseconds(5000)));
+  }
+}
+
+TEST_F(AIFunctions, RemoteMakesOneAttemptWithoutWaiting) {
+  server.Enqueue(OllamaError(429, "rate limit exceeded"));
+  server.Enqueue(LocalAnswer("never"));
+  const std::string text = Calc("=ASK_REMOTE1(\"a\",\"b\")");
+  EXPECT_TRUE(text.starts_with("#APIERR: API Error: HTTP 429 (rate limit)")) << text;
+  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_TRUE(clock.Sleeps().empty());
+}
+
+TEST_F(AIFunctions, LocalRetriesOtherErrorsAndTakesTheFirstAnswer) {
+  local.MaxRetries = 5;
+  server.Enqueue(OllamaError(500, "model is loading"));
+  server.Enqueue(OllamaStream({"no braces here"}));
+  server.Enqueue(LocalAnswer("Paris"));
+  EXPECT_EQ(Calc("=ASK_LOCAL1(\"France\",\"Capital?\")"), "Paris");
+  EXPECT_EQ(server.Requests().size(), 3u);
+  EXPECT_TRUE(clock.Sleeps().empty());
+}
+
+TEST_F(AIFunctions, FailuresBecomeApiErrTexts) {
+  local.ApiUrl = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/api/chat";
+  local.MaxRetries = 2;
+  EXPECT_TRUE(Calc("=ASK_LOCAL1(\"a\",\"b\")").starts_with("#APIERR: Network Error: "));
+  EXPECT_TRUE(clock.Sleeps().empty());
+  ai.AskRemoteSettings.ApiUrl.clear();
+  EXPECT_EQ(Calc("=ASK_REMOTE2(\"a\",\"b\",\"c\")"), std::string("#APIERR: ") + "No remote AI host is configured (set CELLORA_REMOTE_AI_HOST)");
+  perplexity.ApiUrl = "http://example.com/chat/completions";
+  perplexity.MaxRetries = 1;
+  const std::string text = Calc("=PERPLEXITY1(\"a\",\"b\")");
+  EXPECT_TRUE(text.starts_with("#APIERR: API Error: The API key is sent only over HTTPS")) << text;
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(AIFunctions, EmptyAnswerGivesAnEmptyText) {
+  server.Enqueue(PerplexityAnswer(""));
+  EXPECT_EQ(Calc("=PERPLEXITY1(\"a\",\"b\")"), "");
+}
+
+TEST_F(AIFunctions, WrongArgumentCountGivesNA) {
+  std::vector<std::string> lines;
+  SetDebugLogSink([&lines](std::string_view line) { lines.emplace_back(line); });
+  TsExprParameterArray three(3, StringResult("x"));
+  TsExpressionResult result;
+  ai.PerplexityCallback1(result, three);
+  EXPECT_EQ(result.ResultType, rtError);
+  EXPECT_EQ(result.ErrorValue, errArgError);
+  ai.AskRemoteAICallback3(result, three);
+  EXPECT_EQ(result.ErrorValue, errArgError);
+  EXPECT_EQ(lines, (std::vector<std::string>{"PerplexityCallback1 called with 3 argument(s)",
+                                             "PerplexityCallback1: Incorrect argument count",
+                                             "AskRemoteAICallback3 called with 3 argument(s)",
+                                             "AskRemoteAICallback3: Incorrect argument count."}));
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(AIFunctions, DebugLogTellsEachStepAndNeverTheKey) {
+  std::vector<std::string> lines;
+  SetDebugLogSink([&lines](std::string_view line) { lines.emplace_back(line); });
+  sheet->WriteText(0, 0, "France");
+  server.Enqueue(PerplexityJsonError(429, "slow down", "rate_limit"));
+  server.Enqueue(PerplexityAnswer("Paris"));
+  perplexity.MaxRetries = 2;
+  Calc("=PERPLEXITY1(A1,\"Capital?\")");
+  std::vector<std::string> own;
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find(perplexity.ApiKey), std::string::npos) << line;
+    if (!line.starts_with("Perplexity API Request: ")) own.push_back(line);
+  }
+  EXPECT_EQ(own, (std::vector<std::string>{
+                     "PerplexityCallback1 called with 2 argument(s)",
+                     "ProcessRange: single cell value = France",
+                     "PerplexityCallback1: LabeledInput = Input: France",
+                     "PerplexityCallback1: LabeledInstruction = Instruction: Capital?",
+                     "PerplexityCallback1: RawFormula = =PERPLEXITY(\"Input: France; Instruction: Capital?\")",
+                     "PerplexityCallback1: API call attempt 1",
+                     "PerplexityCallback1: Rate limit encountered, sleeping 5000ms.",
+                     "PerplexityCallback1: API call attempt 2",
+                     "PerplexityCallback1: Successful API response: Paris",
+                 }));
+  EXPECT_EQ(lines.size(), own.size() + 2);
+}
+
+TEST_F(AIFunctions, CacheFilesTheQueryUnderTheCalculatedCell) {
+  sheet->WriteText(0, 1, "selected");  // B1 exists and is the user's current cell
+  host.Row = 0;
+  host.Col = 1;
+  defer = true;
+  sheet->WriteFormula(2, 2, "=ASK_LOCAL1(\"a\",\"b\")");
+  sheet->WriteFormula(3, 2, "=PERPLEXITY1(\"c\",\"d\")");
+  CalcFormulas(book);
+  EXPECT_EQ(ai.GetCachedFormula(sheet, 2, 2), "=ASK_LOCAL(\"Input: a; Instruction: b\")");
+  EXPECT_EQ(ai.GetCachedFormula(sheet, 3, 2), "=PERPLEXITY(\"Input: c; Instruction: d\")");
+  EXPECT_EQ(ai.GetCachedFormula(sheet, 0, 1), "");
+  EXPECT_EQ(TFormulaCache::FormulaCacheKey(sheet, 2, 2), fmt::sprintf("%p_2_2", static_cast<const void*>(sheet)));
+  // A cell that stops holding an AI formula loses its entry; so does a sheet that goes away.
+  sheet->WriteNumber(2, 2, 5);
+  EXPECT_EQ(ai.GetCachedFormula(sheet, 2, 2), "");
+  TsWorksheet* other = book.AddWorksheet("Other");
+  other->WriteFormula(0, 0, "=ASK_LOCAL1(\"e\",\"f\")");
+  CalcFormulas(book);
+  EXPECT_EQ(ai.FormulaCache.Count(), 2u);
+  book.RemoveWorksheet(other);
+  ai.FormulaCache.Prune(book);
+  EXPECT_EQ(ai.FormulaCache.Count(), 1u);
+}
+
+TEST_F(AIFunctions, DeferralKeepsAnswersAlreadyReceived) {
+  sheet->WriteText(0, 0, "France");
+  server.Enqueue(LocalAnswer("Paris"));
+  EXPECT_EQ(Calc("=ASK_LOCAL1(A1,\"Capital?\")"), "Paris");
+  defer = true;
+  sheet->WriteText(5, 5, "an unrelated edit");
+  CalcFormulas(book);
+  EXPECT_EQ(sheet->ReadAsText(0, 2), "Paris");
+  // Another question has no answer yet.
+  sheet->WriteText(0, 0, "Spain");
+  CalcFormulas(book);
+  EXPECT_EQ(sheet->ReadAsText(0, 2), "Deferred");
+  // Back to the question already answered.
+  sheet->WriteText(0, 0, "France");
+  CalcFormulas(book);
+  EXPECT_EQ(sheet->ReadAsText(0, 2), "Paris");
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST_F(AIFunctions, DeferralKeepsTheAnswerOfNestedCalls) {
+  server.Enqueue(PerplexityAnswer("Paris"));
+  server.Enqueue(LocalAnswer("2.1 million"));
+  EXPECT_EQ(Calc("=ASK_LOCAL1(PERPLEXITY1(\"France\",\"Capital?\"),\"Population?\")"), "2.1 million");
+  defer = true;
+  CalcFormulas(book);
+  EXPECT_EQ(sheet->ReadAsText(0, 2), "2.1 million");
+  EXPECT_EQ(server.Requests().size(), 2u);
+}
+
+TEST_F(AIFunctions, CalculationAfterReadingKeepsTheStoredValues) {
+  sheet->WriteText(0, 0, "France");
+  sheet->WriteFormula(0, 2, "=ASK_LOCAL1(A1,\"Capital?\")");
+  sheet->WriteFormula(1, 2, "=PERPLEXITY1(A1,\"Currency?\")");
+  StoreFormulaResult(*sheet, *sheet->Formulas.FindFormula(0, 2), StringResult("Paris"));
+  book.CalcFormulasAfterReading();
+  EXPECT_EQ(sheet->ReadAsText(0, 2), "Paris");
+  EXPECT_EQ(sheet->ReadAsText(1, 2), "Deferred");
+  EXPECT_TRUE(server.Requests().empty());
+  // The stored answer survives later deferred calculations; a real one asks again.
+  defer = true;
+  CalcFormulas(book);
+  EXPECT_EQ(sheet->ReadAsText(0, 2), "Paris");
+  defer = false;
+  server.Enqueue(LocalAnswer("Paris!"));
+  server.Enqueue(PerplexityAnswer("Euro"));
+  CalcFormulas(book);
+  EXPECT_EQ(sheet->ReadAsText(0, 2), "Paris!");
+  EXPECT_EQ(sheet->ReadAsText(1, 2), "Euro");
+}
+
+TEST_F(AIFunctions, WithoutAnActiveObjectTheFunctionsSayWhy) {
+  {
+    bool otherDefer = true;
+    TAIFunctions second(perplexity, local, otherDefer);
+    second.RegisterCustomFunctions();
+    EXPECT_TRUE(second.IsActive());
+    EXPECT_FALSE(ai.IsActive());
+  }
+  EXPECT_EQ(Calc("=ASK_LOCAL1(\"a\",\"b\")"), "#APIERR: The AI functions have no host in this program");
+  ai.RegisterCustomFunctions();
+}
+
+}  // namespace
+}  // namespace cellora
