@@ -180,6 +180,14 @@ TEST_F(MainForm, GrabsThePaintedWindow) {
   sheet.WriteText(4, 1, "merged");
   sheet.MergeCells(4, 1, 5, 3);
   sheet.WriteHorAlignment(sheet.GetCell(4, 1), haCenter);
+  form.DeferCalculation = true;
+  form.RegisterAIFunctionsNow();
+  sheet.WriteText(6, 0, "Question");
+  sheet.WriteFormula(6, 1, "PERPLEXITY1(A7,\"Summarise\")");
+  sheet.WriteNumber(7, 1, 0.125, nfPercentage, 1);
+  form.WorkbookSource->Workbook()->CalcFormulas();
+  EXPECT_EQ(sheet.ReadAsText(6, 1), "Deferred");
+  form.WorksheetGrid->SetFrozenRows(1);
   form.show();
   form.WorksheetGrid->SelectRange(1, 1, 3, 2);
   const QPixmap picture = form.grab();
