@@ -51,6 +51,23 @@ void BM_CalcFormulas300k(benchmark::State& state) {
 }
 BENCHMARK(BM_CalcFormulas300k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// A value typed into a cell of a sheet with 300,000 formulas and automatic calculation on: the
+// time until the edit returns to the user (the grid's own repaint is measured separately).
+void BM_TypingWithAutoCalc300k(benchmark::State& state) {
+  InstallFormulaEngine();
+  TsWorkbook book;
+  TsWorksheet* sheet = book.AddWorksheet("Sheet1");
+  BuildSheet(*sheet, 100000);
+  CalcFormulas(book);
+  book.Options.Include(boAutoCalc);
+  int i = 0;
+  for (auto _ : state) {
+    sheet->WriteCellValueAsString(sheet->GetCell(50000, 0), std::to_string(++i % 100) + ".5");
+    benchmark::DoNotOptimize(sheet->ReadAsText(99999, 2));
+  }
+}
+BENCHMARK(BM_TypingWithAutoCalc300k)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_FirstCalcIncludingParse300k(benchmark::State& state) {
   InstallFormulaEngine();
   for (auto _ : state) {

@@ -188,6 +188,44 @@ TEST_F(WorksheetGridTest, MouseSelectsAndDragsARange) {
   EXPECT_EQ(grid_.Selection(), (TGridRect{2, 2, 4, 4}));
 }
 
+// Bounding box of the dark pixels inside a painted cell (empty when there are none).
+QRect DarkBox(const QImage& image, const QRect& r) {
+  QRect box;
+  for (int x = r.left() + 1; x < r.right(); ++x)
+    for (int y = r.top() + 1; y < r.bottom(); ++y)
+      if (qGray(image.pixel(x, y)) < 128) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+TEST_F(WorksheetGridTest, RotatedAndStackedTextRunsAlongTheCellsHeight) {
+  Sheet().WriteRowHeight(1, 30.0f, suMillimeters);
+  const char* texts[] = {"upwards", "downwards", "stack"};
+  const TsTextRotation rotations[] = {rt90DegreeCounterClockwiseRotation,
+                                      rt90DegreeClockwiseRotation, rtStacked};
+  for (uint32_t i = 0; i < 3; ++i) {
+    PCell cell = Sheet().WriteText(1, i + 1, texts[i]);
+    Sheet().WriteTextRotation(cell, rotations[i]);
+  }
+  Sheet().WriteText(1, 5, "abc");
+  Sheet().WriteBiDiMode(Sheet().FindCell(1, 5), bdRTL);
+  const QImage image = grid_.viewport()->grab().toImage();
+  for (uint32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(texts[i]);
+    const QRect r = grid_.CellRect(1, i + 1);
+    const QRect box = DarkBox(image, r);
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_GT(box.height(), 2 * box.width()) << "the text runs down the cell, not across";
+    EXPECT_GT(box.bottom(), r.center().y()) << "bottom-aligned by default";
+  }
+  // Turned text never spills into the empty neighbour.
+  EXPECT_TRUE(DarkBox(image, grid_.CellRect(1, 4)).isEmpty());
+  // Right-to-left text starts at the right edge of its cell.
+  const QRect f2 = grid_.CellRect(1, 5);
+  const QRect rtl = DarkBox(image, f2);
+  ASSERT_FALSE(rtl.isEmpty());
+  EXPECT_GT(rtl.left() - f2.left(), f2.right() - rtl.right());
+}
+
 TEST_F(WorksheetGridTest, HintsShowCommentsAndHyperlinks) {
   Sheet().WriteText(1, 1, "noted");
   Sheet().WriteComment(Sheet().FindCell(1, 1), "check this");

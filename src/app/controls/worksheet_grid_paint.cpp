@@ -226,8 +226,11 @@ struct TsWorksheetGrid::TPainter {
     const bool isNumber = cell.ContentType == cctNumber || cell.ContentType == cctDateTime;
     TsHorAlignment hor = used && fields.Contains(uffHorAlign) ? format->HorAlignment : haDefault;
     if (hor == haDefault) {
-      hor = isNumber ? haRight
-                     : (cell.ContentType == cctBool || cell.ContentType == cctError) ? haCenter : haLeft;
+      // Right-to-left text starts at the right edge, and numbers then stand at the left.
+      const bool rtl = used && fields.Contains(uffBiDi) && format->BiDiMode == bdRTL;
+      hor = isNumber ? (rtl ? haLeft : haRight)
+                     : (cell.ContentType == cctBool || cell.ContentType == cctError) ? haCenter
+                     : rtl ? haRight : haLeft;
     }
     const TsVertAlignment vert = used && fields.Contains(uffVertAlign) ? format->VertAlignment : vaDefault;
     const bool wrap = used && fields.Contains(uffWordWrap);
@@ -235,6 +238,12 @@ struct TsWorksheetGrid::TPainter {
     p.setFont(font.Font);
     p.setPen(IsRgb(font.Color) ? ToQColor(font.Color) : QColor(Qt::black));
     const QRect inner = rect.adjusted(2, 1, -3, -2);
+    const TsTextRotation rotation =
+        used && fields.Contains(uffTextRotation) ? format->TextRotation : trHorizontal;
+    if (rotation != trHorizontal) {
+      RotatedText(qtext, rotation, rect, inner, hor, vert);
+      return;
+    }
     if (wrap || qtext.contains(QLatin1Char('\n'))) {
       int flags = wrap ? Qt::TextWordWrap : 0;
       flags |= hor == haRight ? Qt::AlignRight : hor == haCenter ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -273,6 +282,38 @@ struct TsWorksheetGrid::TPainter {
       p.drawText(x, y, qtext);
       p.restore();
     }
+  }
+
+  // Text turned by 90 degrees either way, or stacked one character per line; always kept inside
+  // its cell. Alignments apply along the cell as the reader sees it.
+  void RotatedText(QString qtext, TsTextRotation rotation, const QRect& rect, const QRect& inner,
+                   TsHorAlignment hor, TsVertAlignment vert) {
+    p.save();
+    p.setClipRect(rect, Qt::IntersectClip);
+    int flags = hor == haRight ? Qt::AlignRight : hor == haCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+    flags |= vert == vaTop ? Qt::AlignTop : vert == vaCenter ? Qt::AlignVCenter : Qt::AlignBottom;
+    if (rotation == rtStacked) {
+      QString stacked;
+      for (qsizetype i = 0; i < qtext.size(); ++i) {
+        if (i > 0) stacked += QLatin1Char('\n');
+        stacked += qtext[i];
+      }
+      p.drawText(inner, flags, stacked);
+    } else {
+      // Turned text runs along the cell's height: bottom to top counter-clockwise, top to
+      // bottom clockwise.
+      const bool clockwise = rotation == rt90DegreeClockwiseRotation;
+      p.translate(inner.center());
+      p.rotate(clockwise ? 90.0 : -90.0);
+      const QRect turned(-inner.height() / 2, -inner.width() / 2, inner.height(), inner.width());
+      int along = vert == vaTop ? (clockwise ? Qt::AlignLeft : Qt::AlignRight)
+                  : vert == vaCenter ? Qt::AlignHCenter
+                                     : (clockwise ? Qt::AlignRight : Qt::AlignLeft);
+      int across = hor == haCenter ? Qt::AlignVCenter
+                   : (hor == haRight) == clockwise ? Qt::AlignTop : Qt::AlignBottom;
+      p.drawText(turned, along | across, qtext);
+    }
+    p.restore();
   }
 
   void Borders(const TsCellFormat& format, const QRect& rect) {
