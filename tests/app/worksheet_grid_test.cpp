@@ -226,6 +226,42 @@ TEST_F(WorksheetGridTest, RotatedAndStackedTextRunsAlongTheCellsHeight) {
   EXPECT_GT(rtl.left() - f2.left(), f2.right() - rtl.right());
 }
 
+TEST_F(WorksheetGridTest, RightToLeftSheetsAreMirroredButTheirTextIsNot) {
+  Sheet().WriteText(0, 0, "abc");
+  Sheet().WriteNumber(0, 1, 7);
+  grid_.MoveCurrentCell(grid_.SheetToGrid(5), grid_.SheetToGrid(5));  // the frame stays out of the way
+  const QRect ltrA1 = grid_.CellRect(0, 0);
+  const QImage ltr = grid_.viewport()->grab().toImage();
+  const QRect ltrText = DarkBox(ltr, ltrA1);
+  ASSERT_FALSE(ltrText.isEmpty());
+
+  Sheet().SetBiDiMode(bdRTL);
+  EXPECT_EQ(grid_.layoutDirection(), Qt::RightToLeft) << "scroll bars follow the sheet";
+  const QRect a1 = grid_.CellRect(0, 0), b1 = grid_.CellRect(0, 1);
+  EXPECT_GT(a1.left(), grid_.viewport()->width() / 2) << "column A stands at the right";
+  EXPECT_EQ(b1.right() + 1, a1.left());
+  const QImage rtl = grid_.viewport()->grab().toImage();
+  // Text reads from the right edge of its cell, numbers stand at the left, and glyphs are drawn
+  // the right way round: the same pixels as in the unmirrored sheet.
+  const QRect text = DarkBox(rtl, a1);
+  ASSERT_FALSE(text.isEmpty());
+  EXPECT_GT(text.left() - a1.left(), a1.right() - text.right());
+  EXPECT_EQ(rtl.copy(text), ltr.copy(ltrText));
+  const QRect number = DarkBox(rtl, b1);
+  ASSERT_FALSE(number.isEmpty());
+  EXPECT_LT(number.left() - b1.left(), b1.right() - number.right());
+
+  // The mouse and the arrow keys act on what the user sees.
+  Mouse(QEvent::MouseButtonPress, b1.center());
+  Mouse(QEvent::MouseButtonRelease, b1.center());
+  EXPECT_EQ(grid_.GridToSheet(grid_.Col()), 1);
+  Key(Qt::Key_Right);
+  EXPECT_EQ(grid_.GridToSheet(grid_.Col()), 0) << "right on the screen is towards column A";
+  Key(Qt::Key_Left);
+  Key(Qt::Key_Left);
+  EXPECT_EQ(grid_.GridToSheet(grid_.Col()), 2);
+}
+
 TEST_F(WorksheetGridTest, HintsShowCommentsAndHyperlinks) {
   Sheet().WriteText(1, 1, "noted");
   Sheet().WriteComment(Sheet().FindCell(1, 1), "check this");

@@ -56,6 +56,7 @@ void TsWorkbookSource::BindWorkbook() {
   book.OnSelectWorksheet = [this](TsWorkbook&, TsWorksheet& sheet) {
     emit WorksheetSelected(&sheet);
   };
+  book.OnChangeWorksheet = [this](TsWorkbook&, TsWorksheet& sheet) { emit WorksheetChanged(&sheet); };
 }
 
 void TsWorkbookSource::BindWorksheet(TsWorksheet& sheet) {

@@ -51,6 +51,8 @@ class TsWorkbookSource : public QObject {
   void WorksheetSelected(cellora::TsWorksheet* sheet);
   // Sheets were added, removed or renamed.
   void WorksheetListChanged();
+  // A sheet-wide setting changed (its reading direction, for one).
+  void WorksheetChanged(cellora::TsWorksheet* sheet);
   void CellChanged(cellora::TsWorksheet* sheet, uint32_t row, uint32_t col);
   void RowChanged(cellora::TsWorksheet* sheet, uint32_t row);
   void ColChanged(cellora::TsWorksheet* sheet, uint32_t col);

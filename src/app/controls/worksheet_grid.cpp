@@ -57,6 +57,12 @@ void TsWorksheetGrid::SetWorkbookSource(TsWorkbookSource* source) {
     connect(source_, &TsWorkbookSource::ColChanged, this,
             [this](TsWorksheet* s, uint32_t) { OnContentChanged(s); });
     connect(source_, &TsWorkbookSource::ZoomChanged, this, &TsWorksheetGrid::OnZoomChanged);
+    connect(source_, &TsWorkbookSource::WorksheetChanged, this, [this](TsWorksheet* s) {
+      if (s != Worksheet()) return;
+      ApplySheetDirection();
+      Redraw();
+      if (editing_) PlaceEditor();
+    });
   }
   OnWorkbookChanged();
 }
@@ -75,6 +81,7 @@ void TsWorksheetGrid::OnWorkbookChanged() {
 void TsWorksheetGrid::OnWorksheetSelected() {
   if (editing_) CancelEdit();
   ResetSheetDefaults();
+  ApplySheetDirection();
   TsWorksheet* sheet = Worksheet();
   curRow_ = anchorRow_ = sheet ? sheet->ActiveCellRow : 0;
   curCol_ = anchorCol_ = sheet ? sheet->ActiveCellCol : 0;
@@ -120,6 +127,25 @@ void TsWorksheetGrid::ResetSheetDefaults() {
 }
 
 // --- View settings ------------------------------------------------------------------------------
+
+bool TsWorksheetGrid::IsMirrored() const {
+  TsWorksheet* sheet = Worksheet();
+  return sheet && sheet->BiDiMode() == bdRTL;
+}
+
+int TsWorksheetGrid::MirrorX(int x) const {
+  return IsMirrored() ? viewport()->width() - 1 - x : x;
+}
+
+QRect TsWorksheetGrid::MirrorRect(const QRect& rect) const {
+  if (!IsMirrored()) return rect;
+  return QRect(viewport()->width() - rect.left() - rect.width(), rect.top(), rect.width(), rect.height());
+}
+
+void TsWorksheetGrid::ApplySheetDirection() {
+  const Qt::LayoutDirection direction = IsMirrored() ? Qt::RightToLeft : Qt::LeftToRight;
+  if (layoutDirection() != direction) setLayoutDirection(direction);
+}
 
 double TsWorksheetGrid::ZoomFactor() const {
   TsWorksheet* sheet = Worksheet();
@@ -393,11 +419,12 @@ QRect TsWorksheetGrid::CellRect(uint32_t row, uint32_t col) {
   const TLine* r = FindLine(rows_, row);
   const TLine* c = FindLine(cols_, col);
   if (!r || !c) return {};
-  return QRect(c->Pos, r->Pos, c->Size, r->Size);
+  return MirrorRect(QRect(c->Pos, r->Pos, c->Size, r->Size));
 }
 
-bool TsWorksheetGrid::CellAt(const QPoint& pos, int64_t& row, int64_t& col) {
+bool TsWorksheetGrid::CellAt(const QPoint& screenPos, int64_t& row, int64_t& col) {
   Layout();
+  const QPoint pos(MirrorX(screenPos.x()), screenPos.y());
   row = col = -2;
   if (pos.y() < colHeaderHeight_) row = -1;
   if (pos.x() < rowHeaderWidth_) col = -1;

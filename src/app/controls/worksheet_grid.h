@@ -4,6 +4,11 @@
 // Grid coordinates: while headers are shown, grid row 0 and grid column 0 are the headers, so
 // sheet index = grid index - HeaderCount(). Every conversion goes through GridToSheet /
 // SheetToGrid, in signed arithmetic: the header gives -1.
+//
+// A right-to-left sheet is laid out as any other and mirrored on the screen: column A stands at
+// the right, the row headers and the vertical scroll bar at the right. Layout positions (TLine)
+// are the unmirrored ones; everything that meets the screen (paint, mouse, editor, CellRect)
+// goes through MirrorX / MirrorRect.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -121,7 +126,12 @@ class TsWorksheetGrid : public QAbstractScrollArea {
   std::function<void(const TsHyperlink& hyperlink)> OnClickHyperlink;
 
   // --- Geometry (viewport pixels) ------------------------------------------------------------
-  // Rectangle of a cell, or an empty one when it is not in view.
+  // Whether the sheet shows right to left.
+  bool IsMirrored() const;
+  // Viewport x <-> layout x (the same map both ways); identity unless mirrored.
+  int MirrorX(int x) const;
+  QRect MirrorRect(const QRect& rect) const;
+  // Rectangle of a cell on the screen, or an empty one when it is not in view.
   QRect CellRect(uint32_t row, uint32_t col);
   // Sheet cell under a viewport point; -1 for a header.
   bool CellAt(const QPoint& pos, int64_t& row, int64_t& col);
@@ -182,6 +192,8 @@ class TsWorksheetGrid : public QAbstractScrollArea {
   int VisibleRowCount();
   void ScrollToCurrent();
   void ResetSheetDefaults();
+  // Places the scroll bars and the editor's text direction as the sheet reads.
+  void ApplySheetDirection();
 
   const TFontEntry& FontEntry(int32_t fontIndex);
   void ClearFontCache();

@@ -149,14 +149,18 @@ void TsWorksheetGrid::EditCurrentCell(const QString* text) {
 void TsWorksheetGrid::PlaceEditor() {
   if (!editing_) return;
   QRect rect = CellRect(editRow_, editCol_);
-  if (rect.isEmpty()) rect = QRect(ColPos(editCol_), RowPos(editRow_), ColWidthPx(editCol_), RowHeightPx(editRow_));
+  if (rect.isEmpty())
+    rect = MirrorRect(QRect(ColPos(editCol_), RowPos(editRow_), ColWidthPx(editCol_), RowHeightPx(editRow_)));
   const QFontMetrics fm(editor_->font());
   const QStringList lines = editor_->toPlainText().split(QLatin1Char('\n'));
   int textWidth = 0;
   for (const QString& line : lines) textWidth = std::max(textWidth, fm.horizontalAdvance(line));
   const int width = std::max(rect.width(), textWidth + 12);
   const int height = std::max(rect.height(), static_cast<int>(lines.size()) * fm.lineSpacing() + 6);
-  editor_->setGeometry(rect.left(), rect.top(), std::min(width, viewport()->width()), height);
+  const int shown = std::min(width, viewport()->width());
+  // A long text grows the editor towards the reading direction's end.
+  const int left = IsMirrored() ? std::max(rect.right() + 1 - shown, 0) : rect.left();
+  editor_->setGeometry(left, rect.top(), shown, height);
 }
 
 bool TsWorksheetGrid::CommitEdit(TEditMove move) {
@@ -259,8 +263,13 @@ void TsWorksheetGrid::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Up: ctrl ? MoveToDataEdge(-1, 0, shift) : MoveBy(-1, 0, shift); return;
     case Qt::Key_Down: ctrl ? MoveToDataEdge(1, 0, shift) : MoveBy(1, 0, shift); return;
-    case Qt::Key_Left: ctrl ? MoveToDataEdge(0, -1, shift) : MoveBy(0, -1, shift); return;
-    case Qt::Key_Right: ctrl ? MoveToDataEdge(0, 1, shift) : MoveBy(0, 1, shift); return;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      // The arrows move the way they point on the screen, also on a mirrored sheet.
+      const int dCol = (event->key() == Qt::Key_Right) != IsMirrored() ? 1 : -1;
+      ctrl ? MoveToDataEdge(0, dCol, shift) : MoveBy(0, dCol, shift);
+      return;
+    }
     case Qt::Key_Tab: MoveBy(0, 1, false); return;
     case Qt::Key_Backtab: MoveBy(0, -1, false); return;
     case Qt::Key_Return:
@@ -294,8 +303,9 @@ void TsWorksheetGrid::keyPressEvent(QKeyEvent* event) {
 
 // --- Mouse -------------------------------------------------------------------------------------
 
-bool TsWorksheetGrid::HeaderBorderAt(const QPoint& pos, bool& isCol, uint32_t& index) {
+bool TsWorksheetGrid::HeaderBorderAt(const QPoint& screenPos, bool& isCol, uint32_t& index) {
   Layout();
+  const QPoint pos(MirrorX(screenPos.x()), screenPos.y());
   if (!ShowHeaders()) return false;
   if (pos.y() < colHeaderHeight_ && pos.x() >= rowHeaderWidth_) {
     for (const TLine& c : cols_) {
@@ -328,7 +338,7 @@ void TsWorksheetGrid::mousePressEvent(QMouseEvent* event) {
   if (HeaderBorderAt(pos, isCol, index)) {
     drag_ = isCol ? dgColSize : dgRowSize;
     dragIndex_ = index;
-    dragStart_ = isCol ? pos.x() : pos.y();
+    dragStart_ = isCol ? MirrorX(pos.x()) : pos.y();
     dragOrigSize_ = isCol ? ColWidthPx(index) : RowHeightPx(index);
     return;
   }
@@ -366,7 +376,7 @@ void TsWorksheetGrid::mousePressEvent(QMouseEvent* event) {
 void TsWorksheetGrid::mouseMoveEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   if (drag_ == dgColSize || drag_ == dgRowSize) {
-    const int delta = (drag_ == dgColSize ? pos.x() : pos.y()) - dragStart_;
+    const int delta = (drag_ == dgColSize ? MirrorX(pos.x()) : pos.y()) - dragStart_;
     const int size = std::max(dragOrigSize_ + delta, 2);
     if (TsWorksheet* sheet = Worksheet()) {
       const double points = size / ZoomFactor() * 72.0 / 96.0;

@@ -66,9 +66,30 @@ QPen BorderPen(const TsCellBorderStyle& style) {
   return pen;
 }
 
+// On a mirrored sheet the painter flips x; text must still read the right way round. While the
+// guard lives the flip is off and the caller draws in screen coordinates.
+class TUpright {
+ public:
+  TUpright(QPainter& p, bool mirrored) : p_(p), on_(mirrored) {
+    if (on_) {
+      p_.save();
+      p_.resetTransform();
+    }
+  }
+  ~TUpright() {
+    if (on_) p_.restore();
+  }
+  TUpright(const TUpright&) = delete;
+  TUpright& operator=(const TUpright&) = delete;
+
+ private:
+  QPainter& p_;
+  bool on_;
+};
+
 }  // namespace
 
-// One paint pass over the lines in view.
+// One paint pass over the lines in view, in layout coordinates (see the header on mirroring).
 struct TsWorksheetGrid::TPainter {
   TsWorksheetGrid& grid;
   QPainter& p;
@@ -78,9 +99,10 @@ struct TsWorksheetGrid::TPainter {
   bool rowFormats, colFormats;
   std::vector<TsCellRange> merges;  // merged ranges reaching into view
   std::string text;                 // reused for every cell
+  bool mirrored;
 
   TPainter(TsWorksheetGrid& g, QPainter& painter, TsWorksheet& s)
-      : grid(g), p(painter), sheet(s), book(s.Book()) {
+      : grid(g), p(painter), sheet(s), book(s.Book()), mirrored(g.IsMirrored()) {
     cellArea = QRect(g.rowHeaderWidth_, g.colHeaderHeight_, g.viewport()->width() - g.rowHeaderWidth_,
                      g.viewport()->height() - g.colHeaderHeight_);
     rowFormats = sheet.HasRowFormats();
@@ -215,7 +237,7 @@ struct TsWorksheetGrid::TPainter {
     return clip;
   }
 
-  void Text(const TCell& cell, const TsCellFormat* format, const QRect& rect, size_t colPos,
+  void Text(const TCell& cell, const TsCellFormat* format, const QRect& layoutRect, size_t colPos,
             bool mayOverflow) {
     if (cell.ContentType == cctEmpty) return;
     text = sheet.ReadAsText(&cell);
@@ -226,17 +248,26 @@ struct TsWorksheetGrid::TPainter {
     const bool isNumber = cell.ContentType == cctNumber || cell.ContentType == cctDateTime;
     TsHorAlignment hor = used && fields.Contains(uffHorAlign) ? format->HorAlignment : haDefault;
     if (hor == haDefault) {
-      // Right-to-left text starts at the right edge, and numbers then stand at the left.
-      const bool rtl = used && fields.Contains(uffBiDi) && format->BiDiMode == bdRTL;
-      hor = isNumber ? (rtl ? haLeft : haRight)
+      // Text starts at the edge its reading direction starts from, numbers stand at the other.
+      // A cell reads as its sheet unless it has a direction of its own; the layout is mirrored
+      // already for a right-to-left sheet, so only a cell reading against its sheet flips.
+      const bool ownDirection = used && fields.Contains(uffBiDi) && format->BiDiMode != bdDefault;
+      const bool flip = ownDirection && (format->BiDiMode == bdRTL) != mirrored;
+      hor = isNumber ? (flip ? haLeft : haRight)
                      : (cell.ContentType == cctBool || cell.ContentType == cctError) ? haCenter
-                     : rtl ? haRight : haLeft;
+                     : flip ? haRight : haLeft;
     }
     const TsVertAlignment vert = used && fields.Contains(uffVertAlign) ? format->VertAlignment : vaDefault;
     const bool wrap = used && fields.Contains(uffWordWrap);
     QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     p.setFont(font.Font);
     p.setPen(IsRgb(font.Color) ? ToQColor(font.Color) : QColor(Qt::black));
+    // From here on the text is drawn upright in screen coordinates; a mirrored sheet swaps the
+    // sides it is aligned to.
+    const TUpright upright(p, mirrored);
+    const TsHorAlignment layoutHor = hor;
+    if (mirrored) hor = hor == haLeft ? haRight : hor == haRight ? haLeft : hor;
+    const QRect rect = grid.MirrorRect(layoutRect);
     const QRect inner = rect.adjusted(2, 1, -3, -2);
     const TsTextRotation rotation =
         used && fields.Contains(uffTextRotation) ? format->TextRotation : trHorizontal;
@@ -263,7 +294,8 @@ struct TsWorksheetGrid::TPainter {
         qtext = QString(std::max(inner.width() / hash, 1), QLatin1Char('#'));
         width = font.Metrics.horizontalAdvance(qtext);
       } else if (mayOverflow && grid.textOverflow_) {
-        clip = OverflowClip(rect, colPos, cell.Row, hor != haRight, hor != haLeft);
+        clip = grid.MirrorRect(
+            OverflowClip(layoutRect, colPos, cell.Row, layoutHor != haRight, layoutHor != haLeft));
       }
       if (clip.isNull()) clip = rect;
     }
@@ -404,7 +436,8 @@ struct TsWorksheetGrid::TPainter {
       p.setPen(kHeaderLineColor);
       p.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
       p.setPen(Qt::black);
-      p.drawText(rect, Qt::AlignCenter, QString::fromStdString(GetColString(c.Index)));
+      const TUpright upright(p, mirrored);
+      p.drawText(grid.MirrorRect(rect), Qt::AlignCenter, QString::fromStdString(GetColString(c.Index)));
     }
     for (const TLine& r : grid.rows_) {
       const QRect rect(0, r.Pos, grid.rowHeaderWidth_, r.Size);
@@ -412,7 +445,8 @@ struct TsWorksheetGrid::TPainter {
       p.setPen(kHeaderLineColor);
       p.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
       p.setPen(Qt::black);
-      p.drawText(rect, Qt::AlignCenter, QString::number(r.Index + 1));
+      const TUpright upright(p, mirrored);
+      p.drawText(grid.MirrorRect(rect), Qt::AlignCenter, QString::number(r.Index + 1));
     }
     p.setPen(kHeaderLineColor);
     p.drawLine(0, grid.colHeaderHeight_ - 1, w, grid.colHeaderHeight_ - 1);
@@ -428,6 +462,7 @@ void TsWorksheetGrid::paintEvent(QPaintEvent*) {
     return;
   }
   Layout();
+  if (IsMirrored()) painter.setTransform(QTransform(-1, 0, 0, 1, viewport()->width(), 0));
   TPainter(*this, painter, *sheet).Run();
 }
 
