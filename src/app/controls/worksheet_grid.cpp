@@ -295,7 +295,7 @@ const TsWorksheetGrid::TFontEntry& TsWorksheetGrid::FontEntry(int32_t fontIndex)
     font.setStrikeOut(model->Style.Contains(fssStrikeOut));
     color = model->Color;
   }
-  return fonts_.emplace(fontIndex, TFontEntry{font, QFontMetrics(font), color}).first->second;
+  return fonts_.emplace(fontIndex, TFontEntry{font, QFontMetrics(font), color, {}}).first->second;
 }
 
 // --- Layout ------------------------------------------------------------------------------------

@@ -14,6 +14,8 @@
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
+#include <QStaticText>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -169,6 +171,9 @@ class TsWorksheetGrid : public QAbstractScrollArea {
     QFont Font;
     QFontMetrics Metrics;
     uint32_t Color;
+    // Single-line texts already shaped in this font: repainting a text shown before (scrolling
+    // back, values that repeat) costs no shaping. Bounded; dropped with the font on zoom.
+    mutable QHash<QString, QStaticText> Shaped;
   };
   struct TPainter;  // the painting pass, worksheet_grid_paint.cpp
   friend struct TPainter;

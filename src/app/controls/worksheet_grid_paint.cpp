@@ -237,6 +237,18 @@ struct TsWorksheetGrid::TPainter {
     return clip;
   }
 
+  static constexpr qsizetype kMaxShapedPerFont = 20000;
+
+  const QStaticText& Shaped(const TFontEntry& font, const QString& s) {
+    auto it = font.Shaped.constFind(s);
+    if (it != font.Shaped.constEnd()) return *it;
+    if (font.Shaped.size() >= kMaxShapedPerFont) font.Shaped.clear();
+    QStaticText shaped(s);
+    shaped.setTextFormat(Qt::PlainText);
+    shaped.prepare(QTransform(), font.Font);
+    return *font.Shaped.insert(s, shaped);
+  }
+
   void Text(const TCell& cell, const TsCellFormat* format, const QRect& layoutRect, size_t colPos,
             bool mayOverflow) {
     if (cell.ContentType == cctEmpty) return;
@@ -285,14 +297,16 @@ struct TsWorksheetGrid::TPainter {
       p.restore();
       return;
     }
-    int width = font.Metrics.horizontalAdvance(qtext);
+    const QStaticText* shaped = &Shaped(font, qtext);
+    int width = static_cast<int>(std::lround(shaped->size().width()));
     QRect clip;
     if (width > inner.width()) {
       if (isNumber) {
         // A number that does not fit is not cut: it shows as hashes.
         const int hash = std::max(font.Metrics.horizontalAdvance(QLatin1Char('#')), 1);
         qtext = QString(std::max(inner.width() / hash, 1), QLatin1Char('#'));
-        width = font.Metrics.horizontalAdvance(qtext);
+        shaped = &Shaped(font, qtext);
+        width = static_cast<int>(std::lround(shaped->size().width()));
       } else if (mayOverflow && grid.textOverflow_) {
         clip = grid.MirrorRect(
             OverflowClip(layoutRect, colPos, cell.Row, layoutHor != haRight, layoutHor != haLeft));
@@ -306,12 +320,14 @@ struct TsWorksheetGrid::TPainter {
     if (vert == vaTop) y = inner.top() + font.Metrics.ascent();
     else if (vert == vaCenter) y = inner.top() + (inner.height() + font.Metrics.ascent() - font.Metrics.descent()) / 2;
     else y = inner.bottom() + 1 - font.Metrics.descent();
+    // y is the baseline; a shaped text is placed by its top.
+    const QPointF topLeft(x, y - font.Metrics.ascent());
     if (clip.isNull()) {
-      p.drawText(x, y, qtext);
+      p.drawStaticText(topLeft, *shaped);
     } else {
       p.save();
       p.setClipRect(clip, Qt::IntersectClip);
-      p.drawText(x, y, qtext);
+      p.drawStaticText(topLeft, *shaped);
       p.restore();
     }
   }
