@@ -262,6 +262,24 @@ TEST_F(WorksheetGridTest, RightToLeftSheetsAreMirroredButTheirTextIsNot) {
   EXPECT_EQ(grid_.GridToSheet(grid_.Col()), 2);
 }
 
+TEST_F(WorksheetGridTest, RunsOfATextShowInTheirOwnFonts) {
+  Sheet().WriteColWidth(1, 60.0f, suMillimeters);
+  const int32_t red = Sheet().Book().AddFont("DejaVu Sans", 10.0f, TsFontStyles{fssBold}, 0x0000FF);
+  Sheet().WriteText(1, 1, "plain then RED", {{11, red, -1}});
+  grid_.MoveCurrentCell(grid_.SheetToGrid(5), grid_.SheetToGrid(5));
+  const QRect r = grid_.CellRect(1, 1);
+  const QImage image = grid_.viewport()->grab().toImage();
+  int firstRed = -1, lastDark = -1;
+  for (int x = r.left() + 1; x < r.right(); ++x)
+    for (int y = r.top() + 1; y < r.bottom(); ++y) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 150 && c.green() < 100 && c.blue() < 100 && firstRed < 0) firstRed = x;
+      if (c.red() < 100 && c.green() < 100 && c.blue() < 100) lastDark = x;
+    }
+  ASSERT_GT(firstRed, 0) << "the run is painted in its colour";
+  EXPECT_LT(lastDark, firstRed) << "the text before the run keeps the cell's font";
+}
+
 TEST_F(WorksheetGridTest, HintsShowCommentsAndHyperlinks) {
   Sheet().WriteText(1, 1, "noted");
   Sheet().WriteComment(Sheet().FindCell(1, 1), "check this");

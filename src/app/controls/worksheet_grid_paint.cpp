@@ -3,7 +3,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
 
 #include "controls/worksheet_grid.h"
@@ -249,6 +252,41 @@ struct TsWorksheetGrid::TPainter {
     return *font.Shaped.insert(s, shaped);
   }
 
+  // One line laid out with the cell's font and its runs. A run starts at a character (code point)
+  // index and lasts until the next one; characters before the first run use the cell's font.
+  std::unique_ptr<QTextLayout> RichLayout(const QString& qtext, const TFontEntry& cellFont,
+                                          const std::vector<TsRichTextParam>& runs) {
+    // UTF-16 position of every code point boundary.
+    std::vector<int> at;
+    at.reserve(static_cast<size_t>(qtext.size()) + 1);
+    for (qsizetype i = 0; i < qtext.size(); ++i)
+      if (!qtext[i].isLowSurrogate()) at.push_back(static_cast<int>(i));
+    at.push_back(static_cast<int>(qtext.size()));
+    const int chars = static_cast<int>(at.size()) - 1;
+    QList<QTextLayout::FormatRange> ranges;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const int from = std::clamp(runs[i].FirstIndex, 0, chars);
+      const int to = i + 1 < runs.size() ? std::clamp(runs[i + 1].FirstIndex, from, chars) : chars;
+      if (from >= to) continue;
+      const TFontEntry& runFont = grid.FontEntry(runs[i].FontIndex);
+      QTextLayout::FormatRange range;
+      range.start = at[static_cast<size_t>(from)];
+      range.length = at[static_cast<size_t>(to)] - range.start;
+      range.format.setFont(runFont.Font);
+      range.format.setForeground(IsRgb(runFont.Color) ? ToQColor(runFont.Color) : QColor(Qt::black));
+      ranges.push_back(range);
+    }
+    auto layout = std::make_unique<QTextLayout>(qtext, cellFont.Font);
+    layout->setFormats(ranges);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    layout->createLine();
+    layout->endLayout();
+    return layout;
+  }
+
   void Text(const TCell& cell, const TsCellFormat* format, const QRect& layoutRect, size_t colPos,
             bool mayOverflow) {
     if (cell.ContentType == cctEmpty) return;
@@ -297,8 +335,14 @@ struct TsWorksheetGrid::TPainter {
       p.restore();
       return;
     }
-    const QStaticText* shaped = &Shaped(font, qtext);
-    int width = static_cast<int>(std::lround(shaped->size().width()));
+    // A text with runs in other fonts is laid out with them; any other text is shaped once per
+    // font and kept.
+    std::unique_ptr<QTextLayout> rich;
+    if (cell.ContentType == cctUTF8String && !cell.RichTextParams().empty())
+      rich = RichLayout(qtext, font, cell.RichTextParams());
+    const QStaticText* shaped = rich ? nullptr : &Shaped(font, qtext);
+    int width = static_cast<int>(
+        std::lround(rich ? rich->lineAt(0).naturalTextWidth() : shaped->size().width()));
     QRect clip;
     if (width > inner.width()) {
       if (isNumber) {
@@ -316,20 +360,20 @@ struct TsWorksheetGrid::TPainter {
     int x = inner.left();
     if (hor == haRight) x = inner.right() + 1 - width;
     else if (hor == haCenter) x = inner.left() + (inner.width() - width) / 2;
-    int y;
-    if (vert == vaTop) y = inner.top() + font.Metrics.ascent();
-    else if (vert == vaCenter) y = inner.top() + (inner.height() + font.Metrics.ascent() - font.Metrics.descent()) / 2;
-    else y = inner.bottom() + 1 - font.Metrics.descent();
-    // y is the baseline; a shaped text is placed by its top.
-    const QPointF topLeft(x, y - font.Metrics.ascent());
-    if (clip.isNull()) {
-      p.drawStaticText(topLeft, *shaped);
-    } else {
+    const int ascent = rich ? static_cast<int>(std::ceil(rich->lineAt(0).ascent())) : font.Metrics.ascent();
+    const int descent = rich ? static_cast<int>(std::ceil(rich->lineAt(0).descent())) : font.Metrics.descent();
+    int y;  // the baseline
+    if (vert == vaTop) y = inner.top() + ascent;
+    else if (vert == vaCenter) y = inner.top() + (inner.height() + ascent - descent) / 2;
+    else y = inner.bottom() + 1 - descent;
+    const QPointF topLeft(x, y - ascent);
+    if (!clip.isNull()) {
       p.save();
       p.setClipRect(clip, Qt::IntersectClip);
-      p.drawStaticText(topLeft, *shaped);
-      p.restore();
     }
+    if (rich) rich->draw(&p, topLeft);
+    else p.drawStaticText(topLeft, *shaped);
+    if (!clip.isNull()) p.restore();
   }
 
   // Text turned by 90 degrees either way, or stacked one character per line; always kept inside
