@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "model/large_blocks.h"
 #include "model/row_col_tree.h"
 
 namespace cellora {
@@ -20,9 +21,10 @@ constexpr size_t kCells = size_t{kRows} * kCols;
 
 enum TKind { kNumber = 0, kShortText = 1, kText = 2 };
 
+// The heap and the large blocks that big sheets keep their cells in.
 size_t HeapInUse() {
   struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
+  return info.uordblks + info.hblkhd + LargeBlockBytesInUse();
 }
 
 void Fill(PCell cell, TKind kind) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/large_blocks.h"
 #include "model/workbook.h"
 #include "model/worksheet.h"
 
@@ -16,9 +17,10 @@ using namespace cellora;
 constexpr uint32_t kRows = 100000;
 constexpr uint32_t kCols = 10;
 
+// The heap and the large blocks that big sheets keep their cells in.
 size_t HeapInUse() {
   struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
+  return info.uordblks + info.hblkhd + LargeBlockBytesInUse();
 }
 
 // Ten distinct formats, one per column: number formats, alignment, fonts and fills.

@@ -8,18 +8,45 @@ namespace cellora {
 
 namespace {
 constexpr uint32_t kFirstLeafCapacity = 8;
+// An index with this many leaves takes its further full leaves from large blocks.
+constexpr size_t kLeavesBeforeLargeBlocks = 64;
 }  // namespace
 
 TsRowColIndex::TLeaf* TsRowColIndex::NewLeaf(uint32_t cap) {
-  void* mem = ::operator new(sizeof(TLeaf) + size_t{cap} * (sizeof(uint64_t) + sizeof(void*)));
-  auto* leaf = static_cast<TLeaf*>(mem);
+  bool fromBlock =
+      cap == kLeafCapacity && (freeBlockLeaves_ || leaves_.size() >= kLeavesBeforeLargeBlocks);
+  TLeaf* leaf =
+      fromBlock ? LeafFromLargeBlock() : static_cast<TLeaf*>(::operator new(LeafBytes(cap)));
   leaf->Count = 0;
-  leaf->Cap = cap;
+  leaf->Cap = static_cast<uint16_t>(cap);
+  leaf->InLargeBlock = fromBlock;
   return leaf;
 }
 
+TsRowColIndex::TLeaf* TsRowColIndex::LeafFromLargeBlock() {
+  if (TLeaf* leaf = freeBlockLeaves_) {
+    std::memcpy(&freeBlockLeaves_, leaf->Keys(), sizeof(TLeaf*));
+    return leaf;
+  }
+  constexpr size_t kLeafBytes = LeafBytes(kLeafCapacity);
+  constexpr size_t kLeavesPerBlock = kLargeBlockSize / kLeafBytes;
+  static_assert(kLeafBytes % alignof(uint64_t) == 0);
+  if (blocks_.empty() || blockLeavesUsed_ == kLeavesPerBlock) {
+    blocks_.reserve(blocks_.size() + 1);
+    blocks_.push_back(AllocateLargeBlock());
+    blockLeavesUsed_ = 0;
+  }
+  std::byte* mem = static_cast<std::byte*>(blocks_.back()) + blockLeavesUsed_++ * kLeafBytes;
+  return reinterpret_cast<TLeaf*>(mem);
+}
+
 void TsRowColIndex::FreeLeaf(TLeaf* leaf) {
-  ::operator delete(leaf);
+  if (leaf->InLargeBlock) {
+    std::memcpy(leaf->Keys(), &freeBlockLeaves_, sizeof(TLeaf*));
+    freeBlockLeaves_ = leaf;
+  } else {
+    ::operator delete(leaf);
+  }
 }
 
 TsRowColIndex::TLeaf* TsRowColIndex::GrowLeaf(TLeaf* leaf, uint32_t cap) {
@@ -33,10 +60,15 @@ TsRowColIndex::TLeaf* TsRowColIndex::GrowLeaf(TLeaf* leaf, uint32_t cap) {
 
 void TsRowColIndex::Clear() {
   for (TLeaf* leaf : leaves_) FreeLeaf(leaf);
+  for (void* block : blocks_) FreeLargeBlock(block);
   leaves_.clear();
   firstKeys_.clear();
+  blocks_.clear();
   leaves_.shrink_to_fit();
   firstKeys_.shrink_to_fit();
+  blocks_.shrink_to_fit();
+  blockLeavesUsed_ = 0;
+  freeBlockLeaves_ = nullptr;
   count_ = 0;
 }
 
@@ -82,7 +114,7 @@ void** TsRowColIndex::InsertAt(uint32_t leafIndex, uint32_t slot, uint64_t key) 
   TLeaf* leaf = leaves_[leafIndex];
   if (leaf->Count == leaf->Cap) {
     if (leaf->Cap < kLeafCapacity) {
-      leaf = leaves_[leafIndex] = GrowLeaf(leaf, std::min(leaf->Cap * 2, kLeafCapacity));
+      leaf = leaves_[leafIndex] = GrowLeaf(leaf, std::min<uint32_t>(leaf->Cap * 2u, kLeafCapacity));
     } else if (leafIndex + 1 == leaves_.size() && slot == leaf->Count) {
       // Appending past the end (row-order loading): start a new leaf, leave this one full.
       TLeaf* fresh = NewLeaf(kLeafCapacity);
@@ -242,11 +274,31 @@ void TsRowColIndex::Prev(TPos& pos) const {
   }
 }
 
+bool TsRowColIndex::Bounds(uint32_t& firstRow, uint32_t& firstCol, uint32_t& lastRow,
+                           uint32_t& lastCol) const {
+  if (count_ == 0) return false;
+  // Keys are in row order: the rows are those of the first and the last key.
+  firstRow = KeyRow(firstKeys_.front());
+  lastRow = KeyRow(KeyAt(Last()));
+  uint32_t c1 = UINT32_MAX, c2 = 0;
+  for (const TLeaf* leaf : leaves_) {
+    const uint64_t* keys = leaf->Keys();
+    for (uint32_t i = 0; i < leaf->Count; ++i) {
+      uint32_t col = KeyCol(keys[i]);
+      c1 = std::min(c1, col);
+      c2 = std::max(c2, col);
+    }
+  }
+  firstCol = c1;
+  lastCol = c2;
+  return true;
+}
+
 size_t TsRowColIndex::MemoryUsed() const {
   size_t bytes = leaves_.capacity() * sizeof(TLeaf*) + firstKeys_.capacity() * sizeof(uint64_t);
   for (const TLeaf* leaf : leaves_)
-    bytes += sizeof(TLeaf) + size_t{leaf->Cap} * (sizeof(uint64_t) + sizeof(void*));
-  return bytes;
+    if (!leaf->InLargeBlock) bytes += LeafBytes(leaf->Cap);
+  return bytes + blocks_.size() * kLargeBlockSize;
 }
 
 // --- TsCells ---------------------------------------------------------------------------------

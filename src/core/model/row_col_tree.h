@@ -21,6 +21,7 @@
 
 #include "base/types.h"
 #include "model/cells.h"
+#include "model/large_blocks.h"
 
 namespace cellora {
 
@@ -90,6 +91,9 @@ class TsRowColIndex {
   template <class F>
   void ForEach(F f) const;
 
+  // The smallest and largest row and column over all keys; false when empty.
+  bool Bounds(uint32_t& firstRow, uint32_t& firstCol, uint32_t& lastRow, uint32_t& lastCol) const;
+
   // Bytes held by the index structure itself (leaves and directory), for statistics.
   size_t MemoryUsed() const;
 
@@ -97,15 +101,20 @@ class TsRowColIndex {
   // One block: header, then `Cap` keys, then `Cap` record pointers.
   struct TLeaf {
     uint32_t Count;
-    uint32_t Cap;
+    uint16_t Cap;
+    bool InLargeBlock;  // carved from blocks_, not from the heap
     uint64_t* Keys() { return reinterpret_cast<uint64_t*>(this + 1); }
     const uint64_t* Keys() const { return reinterpret_cast<const uint64_t*>(this + 1); }
     void** Recs() { return reinterpret_cast<void**>(Keys() + Cap); }
     void* const* Recs() const { return reinterpret_cast<void* const*>(Keys() + Cap); }
   };
-  static TLeaf* NewLeaf(uint32_t cap);
-  static void FreeLeaf(TLeaf* leaf);
-  static TLeaf* GrowLeaf(TLeaf* leaf, uint32_t cap);
+  static constexpr size_t LeafBytes(uint32_t cap) {
+    return sizeof(TLeaf) + size_t{cap} * (sizeof(uint64_t) + sizeof(void*));
+  }
+  TLeaf* NewLeaf(uint32_t cap);
+  void FreeLeaf(TLeaf* leaf);
+  TLeaf* GrowLeaf(TLeaf* leaf, uint32_t cap);
+  TLeaf* LeafFromLargeBlock();
 
   uint32_t LeafFor(uint64_t key) const;  // leaf whose range holds key (0 for smaller keys)
   void** InsertAt(uint32_t leafIndex, uint32_t slot, uint64_t key);
@@ -116,6 +125,10 @@ class TsRowColIndex {
   std::vector<TLeaf*> leaves_;
   std::vector<uint64_t> firstKeys_;  // firstKeys_[i] == leaves_[i]->Keys()[0]
   size_t count_ = 0;
+  // Full leaves of a large index come from large blocks; freed ones are kept for reuse.
+  std::vector<void*> blocks_;
+  size_t blockLeavesUsed_ = 0;  // leaves handed out from the last block
+  TLeaf* freeBlockLeaves_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -127,7 +140,7 @@ class TsRecordPool {
   TsRecordPool() = default;
   TsRecordPool(const TsRecordPool&) = delete;
   TsRecordPool& operator=(const TsRecordPool&) = delete;
-  ~TsRecordPool() = default;  // live records must have been released by the owner
+  ~TsRecordPool() { Reset(); }  // live records must have been released by the owner
 
   template <class... Args>
   T* New(Args&&... args);
@@ -140,10 +153,18 @@ class TsRecordPool {
     TSlot* Next;
     alignas(T) std::byte Storage[sizeof(T)];
   };
+  // Chunks double from kFirstChunk up to kMaxChunk slots; a pool that has grown past that
+  // continues in large blocks (see large_blocks.h).
   static constexpr size_t kFirstChunk = 16;
   static constexpr size_t kMaxChunk = 8192;
+  static constexpr size_t kLargeChunk = kLargeBlockSize / sizeof(TSlot);
+  struct TChunk {
+    TSlot* Slots;
+    bool Large;
+  };
+  void AddChunk();
 
-  std::vector<std::unique_ptr<TSlot[]>> chunks_;
+  std::vector<TChunk> chunks_;
   TSlot* free_ = nullptr;
   size_t used_ = 0;      // slots handed out from the last chunk
   size_t chunkSize_ = 0;
@@ -187,11 +208,20 @@ class TsRowColAVLTree {
 
   // A new record from NewData at (row, col); the key must be absent.
   T* Add(uint32_t row, uint32_t col);
+  // The record at (row, col), added from NewData when missing (added tells which). One walk of
+  // the index, none for a key past the last one, as when records are loaded in row order.
+  T* FindOrAdd(uint32_t row, uint32_t col, bool& added);
   T* Find(uint32_t row, uint32_t col) const;
   void Delete(uint32_t row, uint32_t col);
   void Clear();
   T* GetFirst() const;
   T* GetLast() const;
+  // The smallest and largest row and column of the records; false when there are none. Reads
+  // only the index, a fraction of the memory of the records.
+  bool GetBounds(uint32_t& firstRow, uint32_t& firstCol, uint32_t& lastRow,
+                 uint32_t& lastCol) const {
+    return index_.Bounds(firstRow, firstCol, lastRow, lastCol);
+  }
   size_t Count() const { return index_.Count(); }
   bool Empty() const { return index_.Count() == 0; }
 

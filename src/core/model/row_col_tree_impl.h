@@ -39,6 +39,19 @@ void TsRowColIndex::ForEach(F f) const {
 // --- TsRecordPool ----------------------------------------------------------------------------
 
 template <class T>
+void TsRecordPool<T>::AddChunk() {
+  static_assert(alignof(TSlot) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  size_t next = chunkSize_ ? std::min(chunkSize_ * 2, kMaxChunk) : kFirstChunk;
+  bool large = chunkSize_ >= kMaxChunk && kLargeChunk >= kMaxChunk;
+  chunks_.reserve(chunks_.size() + 1);
+  void* mem = large ? AllocateLargeBlock() : ::operator new(next * sizeof(TSlot));
+  chunks_.push_back({static_cast<TSlot*>(mem), large});
+  chunkSize_ = large ? kLargeChunk : next;
+  used_ = 0;
+  reserved_ += chunkSize_;
+}
+
+template <class T>
 template <class... Args>
 T* TsRecordPool<T>::New(Args&&... args) {
   TSlot* slot;
@@ -46,13 +59,8 @@ T* TsRecordPool<T>::New(Args&&... args) {
     slot = free_;
     free_ = slot->Next;
   } else {
-    if (chunks_.empty() || used_ == chunkSize_) {
-      chunkSize_ = chunkSize_ ? std::min(chunkSize_ * 2, kMaxChunk) : kFirstChunk;
-      chunks_.push_back(std::make_unique_for_overwrite<TSlot[]>(chunkSize_));
-      used_ = 0;
-      reserved_ += chunkSize_;
-    }
-    slot = &chunks_.back()[used_++];
+    if (chunks_.empty() || used_ == chunkSize_) AddChunk();
+    slot = &chunks_.back().Slots[used_++];
   }
   try {
     return ::new (static_cast<void*>(slot->Storage)) T(std::forward<Args>(args)...);
@@ -73,6 +81,12 @@ void TsRecordPool<T>::Release(T* rec) {
 
 template <class T>
 void TsRecordPool<T>::Reset() {
+  for (const TChunk& chunk : chunks_) {
+    if (chunk.Large)
+      FreeLargeBlock(chunk.Slots);
+    else
+      ::operator delete(chunk.Slots);
+  }
   chunks_.clear();
   free_ = nullptr;
   used_ = chunkSize_ = reserved_ = 0;
@@ -99,10 +113,15 @@ template <class T>
 T* TsRowColAVLTree<T>::Add(uint32_t row, uint32_t col) {
   // A second record under one key would corrupt the order: an existing key hands back its
   // record.
+  bool added;
+  return FindOrAdd(row, col, added);
+}
+
+template <class T>
+T* TsRowColAVLTree<T>::FindOrAdd(uint32_t row, uint32_t col, bool& added) {
   const uint64_t key = TsRowColIndex::MakeKey(row, col);
-  bool inserted;
-  void** slot = index_.FindOrInsert(key, inserted);
-  if (!inserted) return static_cast<T*>(*slot);
+  void** slot = index_.FindOrInsert(key, added);
+  if (!added) return static_cast<T*>(*slot);
   T* rec;
   try {
     rec = NewData();

@@ -68,16 +68,22 @@ void TsWorksheet::SetName(std::string_view name) {
 // --- Cell access ----------------------------------------------------------------------------
 
 PCell TsWorksheet::GetCell(uint32_t row, uint32_t col) {
-  PCell cell = Cells.FindCell(row, col);
-  return cell ? cell : AddCell(row, col);
+  bool added;
+  PCell cell = Cells.FindOrAdd(row, col, added);
+  if (added) InitAddedCell(cell);
+  return cell;
 }
 
 PCell TsWorksheet::AddCell(uint32_t row, uint32_t col) {
   PCell cell = Cells.AddCell(row, col);
-  int32_t fmtIndex = GetRowFormatIndex(row);
-  cell->FormatIndex = fmtIndex != 0 ? fmtIndex : GetColFormatIndex(col);
-  UpdateCachesFor(row, col);
+  InitAddedCell(cell);
   return cell;
+}
+
+void TsWorksheet::InitAddedCell(PCell cell) {
+  int32_t fmtIndex = GetRowFormatIndex(cell->Row);
+  cell->FormatIndex = fmtIndex != 0 ? fmtIndex : GetColFormatIndex(cell->Col);
+  UpdateCachesFor(cell->Row, cell->Col);
 }
 
 void TsWorksheet::UpdateCachesFor(uint32_t row, uint32_t col) {
@@ -95,14 +101,7 @@ void TsWorksheet::ResetCaches() {
 // Covers cells and row/column records. An empty sheet gives 0 for all four indexes.
 void TsWorksheet::UpdateCaches() {
   uint32_t r1 = UINT32_MAX, r2 = 0, c1 = UINT32_MAX, c2 = 0;
-  bool any = false;
-  for (const TCell* cell : Cells) {
-    r1 = std::min(r1, cell->Row);
-    r2 = std::max(r2, cell->Row);
-    c1 = std::min(c1, cell->Col);
-    c2 = std::max(c2, cell->Col);
-    any = true;
-  }
+  bool any = Cells.GetBounds(r1, c1, r2, c2);
   if (!Rows.Empty()) {
     r1 = std::min(r1, Rows.Item(0)->Row);
     r2 = std::max(r2, Rows.Item(Rows.Count() - 1)->Row);

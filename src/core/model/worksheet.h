@@ -373,6 +373,8 @@ class TsWorksheet : public TsBasicWorksheet {
   // Name given by the workbook (already validated), without the rename side effects.
   void AssignName(std::string_view name) { name_ = name; }
   void UpdateCachesFor(uint32_t row, uint32_t col);
+  // A cell just added to the tree takes its row's (else its column's) format.
+  void InitAddedCell(PCell cell);
   void ResetCaches();
 
   // copy-modify-add: `change` edits a copy of the cell's format, the result is stored shared.

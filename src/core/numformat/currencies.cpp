@@ -51,6 +51,8 @@ bool IsCurrencySymbol(std::string_view symbol) {
 
 void GetCurrencySymbols(std::vector<std::string>& symbols) { symbols = Symbols(); }
 
+const std::vector<std::string>& CurrencySymbols() { return Symbols(); }
+
 void ResetCurrencySymbols() { Symbols() = StartupSymbols(); }
 
 }  // namespace cellora

@@ -14,6 +14,8 @@ void AddCurrencySymbols(const std::vector<std::string>& symbols, bool replace);
 bool IsCurrencySymbol(std::string_view symbol);
 // Clears the list and fills it with the known symbols in their order.
 void GetCurrencySymbols(std::vector<std::string>& symbols);
+// The known symbols in their order, without a copy (valid until the list changes).
+const std::vector<std::string>& CurrencySymbols();
 // Back to the start-up state: "USD", "$" and the default settings' currency string.
 void ResetCurrencySymbols();
 

@@ -1,9 +1,9 @@
 #include "numformat/text_parsing.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <vector>
 
 #include "numformat/currencies.h"
 #include "numformat/date_time.h"
@@ -57,15 +57,32 @@ int ExpandYear(int64_t year, size_t digits, const TFormatSettings& fs) {
   return static_cast<int>(year) + current / 100 * 100;
 }
 
-// Which of day, month and year the short date format names first, second, third.
-std::string DateOrder(const TFormatSettings& fs) {
-  std::string order;
+// Which of day, month and year the short date format names first, second, third: "mdy", "dmy",
+// ... Kept in a small value, since every typed date asks for it.
+struct TDateOrder {
+  char Fields[4] = {};
+  size_t Find(char field) const {
+    for (size_t i = 0; i < 3; ++i)
+      if (Fields[i] == field) return i;
+    return std::string::npos;
+  }
+  char operator[](size_t i) const { return Fields[i]; }
+  // Drops a field, moving the later ones forward.
+  void Erase(size_t at) {
+    for (size_t i = at; i < 3; ++i) Fields[i] = Fields[i + 1];
+  }
+};
+
+TDateOrder DateOrder(const TFormatSettings& fs) {
+  TDateOrder order;
+  size_t n = 0;
   for (char c : fs.ShortDateFormat) {
     const char l = Lower(c);
-    if ((l == 'd' || l == 'm' || l == 'y') && order.find(l) == std::string::npos) order += l;
+    if ((l == 'd' || l == 'm' || l == 'y') && order.Find(l) == std::string::npos)
+      order.Fields[n++] = l;
   }
   for (char l : std::string_view("mdy")) {
-    if (order.find(l) == std::string::npos) order += l;
+    if (order.Find(l) == std::string::npos) order.Fields[n++] = l;
   }
   return order;
 }
@@ -85,11 +102,20 @@ struct TDateToken {
   size_t digits = 0;
 };
 
+// The tokens of a date text; more than three make it no date.
+struct TDateTokens {
+  TDateToken Items[4];
+  size_t Count = 0;
+  size_t size() const { return Count; }
+  const TDateToken& operator[](size_t i) const { return Items[i]; }
+  void push_back(const TDateToken& t) { Items[Count++] = t; }
+};
+
 bool IsDateSeparator(char c, const TFormatSettings& fs) {
   return c == fs.DateSeparator || c == '/' || c == '-' || c == '.' || c == ' ' || c == ',';
 }
 
-bool TokenizeDate(std::string_view s, const TFormatSettings& fs, std::vector<TDateToken>& tokens) {
+bool TokenizeDate(std::string_view s, const TFormatSettings& fs, TDateTokens& tokens) {
   size_t i = 0;
   while (i < s.size()) {
     const char c = s[i];
@@ -116,11 +142,11 @@ bool TokenizeDate(std::string_view s, const TFormatSettings& fs, std::vector<TDa
   return tokens.size() >= 2;
 }
 
-bool DateFromTokens(const std::vector<TDateToken>& tokens, const TFormatSettings& fs, int& y,
-                    int& m, int& d) {
-  y = CurrentYear();
+bool DateFromTokens(const TDateTokens& tokens, const TFormatSettings& fs, int& y, int& m, int& d) {
+  // Without a year in the text the current one, looked up only then.
+  bool haveYear = false;
   size_t yearDigits = 4;
-  int64_t yearNumber = y;
+  int64_t yearNumber = 0;
   int named = -1;
   for (size_t i = 0; i < tokens.size(); ++i) {
     if (tokens[i].isMonthName) {
@@ -130,7 +156,7 @@ bool DateFromTokens(const std::vector<TDateToken>& tokens, const TFormatSettings
   }
   if (named >= 0) {
     m = static_cast<int>(tokens[static_cast<size_t>(named)].number);
-    std::vector<TDateToken> rest;
+    TDateTokens rest;
     for (size_t i = 0; i < tokens.size(); ++i) {
       if (static_cast<int>(i) != named) rest.push_back(tokens[i]);
     }
@@ -138,29 +164,43 @@ bool DateFromTokens(const std::vector<TDateToken>& tokens, const TFormatSettings
       const bool isYear = rest[0].digits > 2 || rest[0].number > 31;
       d = isYear ? 1 : static_cast<int>(rest[0].number);
       if (isYear) {
+        haveYear = true;
         yearNumber = rest[0].number;
         yearDigits = rest[0].digits;
       }
     } else {
-      const bool yearFirst = rest[0].digits > 2 || DateOrder(fs).find('y') < DateOrder(fs).find('d');
+      bool yearFirst = rest[0].digits > 2;
+      if (!yearFirst) {
+        const TDateOrder order = DateOrder(fs);
+        yearFirst = order.Find('y') < order.Find('d');
+      }
       const TDateToken& yt = yearFirst ? rest[0] : rest[1];
       d = static_cast<int>((yearFirst ? rest[1] : rest[0]).number);
+      haveYear = true;
       yearNumber = yt.number;
       yearDigits = yt.digits;
     }
   } else {
-    std::string order = DateOrder(fs);
-    if (tokens.size() == 3 && tokens[0].digits > 2) order = "ymd";
-    if (tokens.size() == 2) order.erase(order.find('y'), 1);
+    TDateOrder order = DateOrder(fs);
+    if (tokens.size() == 3 && tokens[0].digits > 2) order = TDateOrder{{'y', 'm', 'd', '\0'}};
+    if (tokens.size() == 2) order.Erase(order.Find('y'));
     for (size_t i = 0; i < tokens.size(); ++i) {
       const int64_t n = tokens[i].number;
       if (n > 9999) return false;
       switch (order[i]) {
         case 'd': d = static_cast<int>(n); break;
         case 'm': m = static_cast<int>(n); break;
-        default: yearNumber = n; yearDigits = tokens[i].digits; break;
+        default:
+          haveYear = true;
+          yearNumber = n;
+          yearDigits = tokens[i].digits;
+          break;
       }
     }
+  }
+  if (!haveYear) {
+    y = CurrentYear();
+    return true;
   }
   if (yearNumber > 9999) return false;
   y = ExpandYear(yearNumber, yearDigits, fs);
@@ -241,9 +281,7 @@ bool ParseCurrencyText(std::string_view text, double& value, std::string& symbol
                        const TFormatSettings& settings) {
   value = 0.0;
   symbol.clear();
-  std::vector<std::string> symbols;
-  GetCurrencySymbols(symbols);
-  for (const std::string& sym : symbols) {
+  for (const std::string& sym : CurrencySymbols()) {
     const size_t at = text.find(sym);
     if (sym.empty() || at == std::string_view::npos) continue;
     std::string rest(text.substr(0, at));
@@ -274,23 +312,25 @@ bool ParseFractionText(std::string_view text, double& value, bool& mixed, int& d
   value = 0.0;
   mixed = false;
   digits = 0;
-  std::string whole, numerator, field;
+  // Every field is the run of digits since the last blank or bar.
+  std::string_view whole, numerator, field;
   bool haveBar = false;
-  for (char c : text) {
-    if (IsDigit(c)) {
-      field += c;
-    } else if (c == ' ') {
-      whole = field;
-      field.clear();
+  size_t fieldStart = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsDigit(c)) continue;
+    if (c == ' ') {
+      whole = text.substr(fieldStart, i - fieldStart);
     } else if (c == '/') {
       if (haveBar) return false;
       haveBar = true;
-      numerator = field;
-      field.clear();
+      numerator = text.substr(fieldStart, i - fieldStart);
     } else {
       return false;
     }
+    fieldStart = i + 1;
   }
+  field = text.substr(std::min(fieldStart, text.size()));
   int64_t w = 0, n = 0, d = 0;
   if (!haveBar || (!whole.empty() && !ParseUnsigned(whole, w)) || !ParseUnsigned(numerator, n) ||
       !ParseUnsigned(field, d) || d == 0) {
@@ -304,7 +344,7 @@ bool ParseFractionText(std::string_view text, double& value, bool& mixed, int& d
 
 bool TryStrToDate(std::string_view text, double& value, const TFormatSettings& settings) {
   value = 0.0;
-  std::vector<TDateToken> tokens;
+  TDateTokens tokens;
   int y = 0, m = 0, d = 0;
   double serial = 0.0;
   if (!TokenizeDate(Trim(text), settings, tokens) || !DateFromTokens(tokens, settings, y, m, d) ||

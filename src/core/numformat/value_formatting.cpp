@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "numformat/date_time.h"
 
@@ -22,10 +23,44 @@ struct TDigits {
   int point = 0;
 };
 
+// The digits of a positive whole number below 2^53, or of a decimal with at most six decimals
+// and fifteen digits, found without the general shortest-digits search. A whole number that a
+// double holds exactly needs all its digits. Otherwise, when n / 10^k gives back v exactly,
+// the decimal n × 10^-k reads back as v; with n below 10^15 the decimals of k places lie
+// further apart than the doubles near v, so no other one does, and none with fewer places
+// does either, or the smaller k would have been found first. That is the shortest digit string.
+bool ShortDecimalDigits(double v, TDigits& r) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+  if (!(v > 0.0) || v >= 9007199254740992.0) return false;
+  uint64_t n = 0;
+  int k = 0;
+  if (v == std::floor(v)) {
+    n = static_cast<uint64_t>(v);
+  } else {
+    for (k = 1;; ++k) {
+      if (k == static_cast<int>(std::size(kPow10))) return false;
+      const double scaled = v * kPow10[k];
+      if (scaled >= 1e15) return false;
+      const double whole = std::nearbyint(scaled);
+      if (whole / kPow10[k] == v) {
+        n = static_cast<uint64_t>(whole);
+        break;
+      }
+    }
+  }
+  const auto res = std::to_chars(r.d, r.d + sizeof(r.d), n);
+  const int len = static_cast<int>(res.ptr - r.d);
+  r.n = len;
+  r.point = len - k;
+  while (r.n > 0 && r.d[r.n - 1] == '0') --r.n;
+  return true;
+}
+
 void ShortestDigits(double v, TDigits& r) {
   r.n = 0;
   r.point = 0;
   if (v == 0.0) return;
+  if (ShortDecimalDigits(v, r)) return;
   char buf[48];
   const auto res = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::scientific);
   const char* p = buf;
@@ -36,8 +71,10 @@ void ShortestDigits(double v, TDigits& r) {
   int exp = 0;
   if (p < res.ptr) {
     const char* e = p + 1;
-    if (e < res.ptr && *e == '+') ++e;
-    std::from_chars(e, res.ptr, exp);
+    const bool negative = e < res.ptr && *e == '-';
+    if (e < res.ptr && (*e == '+' || *e == '-')) ++e;
+    for (; e < res.ptr; ++e) exp = exp * 10 + (*e - '0');
+    if (negative) exp = -exp;
   }
   r.point = exp + 1;
   while (r.n > 0 && r.d[r.n - 1] == '0') --r.n;
@@ -202,7 +239,10 @@ void AppendGeneral(std::string& out, double value, const TFormatSettings& fs) {
     out += "#NUM!";
     return;
   }
-  if (value < 0) out += '-';
+  // Built on the stack and appended at once: this runs for every number shown or saved.
+  char text[64];
+  size_t n = 0;
+  if (value < 0) text[n++] = '-';
   TDigits dg;
   const double a = std::fabs(value);
   ShortestDigits(a, dg);
@@ -220,6 +260,7 @@ void AppendGeneral(std::string& out, double value, const TFormatSettings& fs) {
   const bool large = !exactInteger && exp10 >= kSignificantDigits;
   const bool small = exp10 < -9 || (exp10 < 0 && decimalsNeeded > 20);
   if (large || small) {  // exponent notation
+    out.append(text, n);
     out += dg.d[0];
     if (dg.n > 1) {
       out += fs.DecimalSeparator;
@@ -230,18 +271,25 @@ void AppendGeneral(std::string& out, double value, const TFormatSettings& fs) {
     AppendUnsigned(out, static_cast<uint64_t>(exp10 < 0 ? -exp10 : exp10), 2);
     return;
   }
+  // Fixed notation: at most 1 + 20 + 1 + 32 characters here (point <= 15 for non-integers,
+  // <= 16 for exact integers; leading zeros only with at most 20 decimals).
   if (dg.point <= 0) {
-    out += '0';
-    out += fs.DecimalSeparator;
-    out.append(static_cast<size_t>(-dg.point), '0');
-    out.append(dg.d, static_cast<size_t>(dg.n));
+    text[n++] = '0';
+    text[n++] = fs.DecimalSeparator;
+    std::memset(text + n, '0', static_cast<size_t>(-dg.point));
+    n += static_cast<size_t>(-dg.point);
+    std::memcpy(text + n, dg.d, static_cast<size_t>(dg.n));
+    n += static_cast<size_t>(dg.n);
+    out.append(text, n);
     return;
   }
-  for (int i = 0; i < dg.point; ++i) out += i < dg.n ? dg.d[i] : '0';
+  for (int i = 0; i < dg.point; ++i) text[n++] = i < dg.n ? dg.d[i] : '0';
   if (dg.n > dg.point) {
-    out += fs.DecimalSeparator;
-    out.append(dg.d + dg.point, static_cast<size_t>(dg.n - dg.point));
+    text[n++] = fs.DecimalSeparator;
+    std::memcpy(text + n, dg.d + dg.point, static_cast<size_t>(dg.n - dg.point));
+    n += static_cast<size_t>(dg.n - dg.point);
   }
+  out.append(text, n);
 }
 
 // ---- sections -----------------------------------------------------------------------------------

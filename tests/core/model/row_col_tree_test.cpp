@@ -537,6 +537,81 @@ TEST(RowColTree, RandomOperationsAgreeWithMap) {
   check();
 }
 
+TEST(RowColTree, FindOrAddWalksOnceAndTellsWhatItDid) {
+  TsCells cells;
+  bool added = false;
+  PCell a = cells.FindOrAdd(3, 4, added);
+  EXPECT_TRUE(added);
+  a->NumberValue = 7;
+  EXPECT_EQ(cells.FindOrAdd(3, 4, added), a);
+  EXPECT_FALSE(added);
+  EXPECT_EQ(a->NumberValue, 7);
+  // Past the last key (row-order loading), before it and between keys.
+  for (TKey k : TKeys{{3, 9}, {5, 0}, {0, 0}, {3, 5}}) {
+    PCell cell = cells.FindOrAdd(k.first, k.second, added);
+    EXPECT_TRUE(added);
+    EXPECT_EQ(TKey(cell->Row, cell->Col), k);
+  }
+  EXPECT_EQ(KeysOf(cells), (TKeys{{0, 0}, {3, 4}, {3, 5}, {3, 9}, {5, 0}}));
+}
+
+TEST(RowColTree, BoundsOfTheKeys) {
+  TsCells cells;
+  uint32_t r1 = 11, c1 = 12, r2 = 13, c2 = 14;
+  EXPECT_FALSE(cells.GetBounds(r1, c1, r2, c2));
+  EXPECT_EQ(r1 + c1 + r2 + c2, 11u + 12u + 13u + 14u);  // untouched when empty
+  AddCells(cells, {{4, 7}, {2, 9}, {9, 3}, {5, 0}});
+  ASSERT_TRUE(cells.GetBounds(r1, c1, r2, c2));
+  EXPECT_EQ(TKey(r1, c1), TKey(2, 0));
+  EXPECT_EQ(TKey(r2, c2), TKey(9, 9));
+  cells.InsertRowOrCol(0, false);
+  ASSERT_TRUE(cells.GetBounds(r1, c1, r2, c2));
+  EXPECT_EQ(TKey(c1, c2), TKey(1, 10));
+}
+
+// A sheet of 300,000 cells keeps its records and most index leaves in large blocks: loading in
+// row order, then edits in the middle that split, merge and free leaves, all keep the order and
+// the record addresses, and the blocks are returned with the tree.
+TEST(RowColTree, LargeSheetInLargeBlocks) {
+  const size_t blocksBefore = LargeBlockBytesInUse();
+  {
+    TsCells cells;
+    std::map<TKey, PCell> oracle;
+    for (uint32_t r = 0; r < 30000; ++r)
+      for (uint32_t c = 0; c < 10; ++c) {
+        PCell cell = cells.AddCell(r, c);
+        cell->NumberValue = r * 10.0 + c;
+        oracle[{r, c}] = cell;
+      }
+    EXPECT_GT(LargeBlockBytesInUse(), blocksBefore);
+    std::mt19937 rng(5);
+    for (int i = 0; i < 40000; ++i) {
+      TKey k{rng() % 30000, rng() % 20};
+      if (rng() % 2) {
+        cells.DeleteCell(k.first, k.second);
+        oracle.erase(k);
+      } else if (!oracle.count(k)) {
+        PCell cell = cells.AddCell(k.first, k.second);
+        cell->NumberValue = k.first * 10.0 + k.second;
+        oracle[k] = cell;
+      }
+    }
+    ASSERT_EQ(cells.Count(), oracle.size());
+    auto it = oracle.begin();
+    for (PCell cell : cells) {
+      ASSERT_EQ(TKey(cell->Row, cell->Col), it->first);
+      ASSERT_EQ(cell, it->second);
+      ASSERT_EQ(cell->NumberValue, cell->Row * 10.0 + cell->Col);
+      ++it;
+    }
+    cells.Clear();
+    EXPECT_EQ(LargeBlockBytesInUse(), blocksBefore);
+    AddCells(cells, {{1, 1}, {0, 2}});
+    EXPECT_EQ(KeysOf(cells), (TKeys{{0, 2}, {1, 1}}));
+  }
+  EXPECT_EQ(LargeBlockBytesInUse(), blocksBefore);
+}
+
 TEST(IndexedTree, RowRecords) {
   TsRowTree rows;
   rows.Add(5)->Height = 20;

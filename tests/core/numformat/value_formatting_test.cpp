@@ -178,6 +178,30 @@ TEST(FormatNumberValue, WithoutParamsGivesGeneralText) {
   EXPECT_EQ(GeneralNumberText(1e100, fs), "1E+100");
   EXPECT_EQ(GeneralNumberText(0.1 + 0.2, fs), "0.3");
   EXPECT_EQ(GeneralNumberText(-0.0, fs), "0");
+  // Whole numbers and short decimals take a quicker way to their digits than other values.
+  const struct {
+    double value;
+    const char* text;
+  } rows[] = {
+      {124997.5, "124997.5"},
+      {0.1, "0.1"},
+      {1e-6, "0.000001"},
+      {0.000123456, "0.000123456"},
+      {9007199254740991.0, "9007199254740991"},
+      {9007199254740992.0, "9.00719925474099E+15"},
+      {123456789012345.6, "123456789012346"},
+      {99999999999999.9, "99999999999999.9"},
+      {1234.5678901, "1234.5678901"},
+      {2.675, "2.675"},
+      {1e15 + 0.5, "1E+15"},
+      {1200.0, "1200"},
+      {-7.25, "-7.25"},
+      {4503599627370497.0, "4503599627370497"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(GeneralNumberText(row.value, fs), row.text);
+  }
 }
 
 TEST(FormatNumberValue, CallerBufferIsReplacedNotAppended) {

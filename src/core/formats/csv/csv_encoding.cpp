@@ -2,6 +2,8 @@
 
 #include <unicode/ucnv.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "formats/csv/csv_params.h"
@@ -87,6 +89,12 @@ bool IsUtf16EncodingName(std::string_view name) {
 bool IsValidUtf8(std::string_view text) {
   bool cut;
   for (size_t i = 0; i < text.size();) {
+    // Runs of ASCII eight bytes at a time.
+    uint64_t word;
+    while (i + sizeof word <= text.size() &&
+           (std::memcpy(&word, text.data() + i, sizeof word), (word & 0x8080808080808080ull) == 0))
+      i += sizeof word;
+    if (i >= text.size()) break;
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;

@@ -36,6 +36,7 @@ void TCSVParser::Reset() {
   col_ = -1;
   maxColCount_ = 0;
   field_.clear();
+  view_ = {};
   ReadChar();
 }
 
@@ -82,7 +83,12 @@ void TCSVParser::ParseUnquoted() {
   std::string_view run = text_.substr(start, end - start);
   if (TrimOuterBlanks)
     while (!run.empty() && (run.back() == ' ' || run.back() == '\t')) run.remove_suffix(1);
-  field_.append(run);
+  if (field_.empty()) {
+    view_ = run;  // the common plain field: no copy
+  } else {
+    field_.append(run);  // text after a closing quote
+    view_ = field_;
+  }
   pos_ = end;
   ReadChar();
 }
@@ -108,6 +114,7 @@ void TCSVParser::ParseQuoted() {
     }
     break;
   }
+  view_ = field_;
   if (!eof_ && !eol_ && current_ != delimiter_) ParseUnquoted();
 }
 
@@ -126,11 +133,13 @@ void TCSVBuilder::Attach(TStream* stream) {
   stream_ = stream ? stream : &defaultStream_;
   if (!stream) defaultStream_.Clear();
   needsDelimiter_ = false;
+  flushed_ = 0;
 }
 
 void TCSVBuilder::Flush() {
   if (buffer_.empty()) return;
   stream_->Write(buffer_.data(), buffer_.size());
+  flushed_ += buffer_.size();
   buffer_.clear();
 }
 
@@ -160,6 +169,29 @@ void TCSVBuilder::AppendNormalizedBreaks(std::string_view text) {
 }
 
 void TCSVBuilder::AddField(std::string_view text) {
+  // Most fields hold no delimiter, quote or line break and no outer blank: one scan decides.
+  bool plain = true;
+  for (char c : text) {
+    if (c == delimiter_ || c == quoteChar_ || c == '\r' || c == '\n') {
+      plain = false;
+      break;
+    }
+  }
+  if (plain && !text.empty() && quoteChar_ != '\0' && QuoteOuterBlanks) {
+    char first = text.front(), last = text.back();
+    plain = first != ' ' && first != '\t' && last != ' ' && last != '\t';
+  }
+  if (!plain) {
+    AddSpecialField(text);
+    return;
+  }
+  if (needsDelimiter_) buffer_ += delimiter_;
+  buffer_.append(text);
+  needsDelimiter_ = true;
+  if (buffer_.size() >= kFlushSize) Flush();
+}
+
+void TCSVBuilder::AddSpecialField(std::string_view text) {
   if (needsDelimiter_) buffer_ += delimiter_;
   if (NeedsQuotes(text)) {
     buffer_ += quoteChar_;

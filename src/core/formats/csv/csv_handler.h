@@ -40,7 +40,13 @@ class TCSVParser : public TCSVHandler {
   bool NextField();
   int64_t FieldRow() const { return row_; }
   int64_t FieldCol() const { return col_; }
-  const std::string& FieldText() const { return field_; }
+  // The field's text. FieldView avoids copying a field that needs no unquoting; it stays valid
+  // until the next field is read.
+  const std::string& FieldText() const {
+    if (view_.data() != field_.data()) field_.assign(view_);
+    return field_;
+  }
+  std::string_view FieldView() const { return view_; }
   int64_t MaxColCount() const { return maxColCount_; }
 
  private:
@@ -69,7 +75,8 @@ class TCSVParser : public TCSVHandler {
   int64_t row_ = 0;
   int64_t col_ = -1;
   int64_t maxColCount_ = 0;
-  std::string field_;
+  mutable std::string field_;  // unquoted text, or a copy made by FieldText
+  std::string_view view_;      // the field: a run of text_, or field_
 };
 
 class TCSVBuilder : public TCSVHandler {
@@ -84,14 +91,20 @@ class TCSVBuilder : public TCSVHandler {
   // buffer is full.
   void Flush();
   TMemoryStream& DefaultStream() { return defaultStream_; }
+  // Bytes built since the output was attached, flushed or not.
+  uint64_t BytesBuilt() const { return flushed_ + buffer_.size(); }
+  // Bytes built but not yet written to the stream.
+  uint64_t Pending() const { return buffer_.size(); }
 
  private:
   void AppendNormalizedBreaks(std::string_view text);
   bool NeedsQuotes(std::string_view text) const;
+  void AddSpecialField(std::string_view text);
 
   TStream* stream_ = &defaultStream_;
   TMemoryStream defaultStream_;
   std::string buffer_;
+  uint64_t flushed_ = 0;
   bool needsDelimiter_ = false;
 };
 

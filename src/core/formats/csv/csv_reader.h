@@ -4,6 +4,7 @@
 #include "formats/csv/csv_params.h"
 #include "formats/registry.h"
 #include "formats/spread_reader_writer.h"
+#include "model/cells.h"
 
 namespace cellora {
 
@@ -21,12 +22,16 @@ class TsCSVReader : public TsCustomSpreadReader {
   const std::string& Encoding() const { return encoding_; }
 
  private:
-  void ReadCellValue(uint32_t row, uint32_t col, const std::string& text);
+  class TTypedTextMemo;
+
+  void ReadCellValue(uint32_t row, uint32_t col, std::string_view text);
+  void WriteDetected(PCell cell, std::string_view text);
 
   std::string worksheetName_ = "Sheet1";
   TFormatSettings formatSettings_;
   std::string encoding_;
   TsWorksheet* worksheet_ = nullptr;
+  TTypedTextMemo* memo_ = nullptr;  // while reading the stream
 };
 
 const TsSpreadReaderClass& CsvReaderClass();

@@ -3,6 +3,7 @@
 #include <fmt/printf.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "base/messages.h"
 #include "formats/csv/csv_encoding.h"
@@ -13,6 +14,9 @@
 namespace cellora {
 
 namespace {
+
+// Output built before the size of the whole text is estimated from it.
+constexpr uint64_t kBytesBeforeEstimate = 1 << 16;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -103,6 +107,7 @@ void TsCSVWriter::WriteToStream(TStream& stream, TsStreamOptions options) {
 
 void TsCSVWriter::WriteSheet(TStream& output) {
   builder_.Attach(&output);
+  dateTimeTexts_.clear();  // formats and locale may have changed since the last write
   if (!worksheet_) {
     builder_.EndRow();
     builder_.Flush();
@@ -118,21 +123,20 @@ void TsCSVWriter::WriteSheet(TStream& output) {
     firstRow = worksheet_->GetFirstRowIndex();
     firstCol = worksheet_->GetFirstColIndex();
   }
-  uint32_t lastRow = 0, lastCol = 0;
-  for (const TCell* cell : worksheet_->Cells) {
-    lastRow = std::max(lastRow, cell->Row);
-    lastCol = std::max(lastCol, cell->Col);
-  }
-  WriteRows(firstRow, firstCol, lastRow, lastCol);
+  uint32_t lastRow = 0, lastCol = 0, firstCellRow = 0, firstCellCol = 0;
+  worksheet_->Cells.GetBounds(firstCellRow, firstCellCol, lastRow, lastCol);  // zeros when empty
+  WriteRows(firstRow, firstCol, lastRow, lastCol, dynamic_cast<TMemoryStream*>(&output));
   builder_.Flush();
 }
 
 void TsCSVWriter::WriteRows(uint32_t firstRow, uint32_t firstCol, uint32_t lastRow,
-                            uint32_t lastCol) {
+                            uint32_t lastCol, TMemoryStream* memory) {
   // One walk over the cells in row order; gaps become empty fields.
   auto it = worksheet_->Cells.begin();
   auto end = worksheet_->Cells.end();
   TMemoryStream& unused = builder_.DefaultStream();
+  const uint64_t rowCount = uint64_t{lastRow} - firstRow + 1;
+  bool reserved = memory == nullptr;
   for (uint64_t row = firstRow; row <= lastRow; ++row) {
     while (it != end && ((*it)->Row < row || ((*it)->Row == row && (*it)->Col < firstCol))) ++it;
     for (uint64_t col = firstCol; col <= lastCol; ++col) {
@@ -144,7 +148,26 @@ void TsCSVWriter::WriteRows(uint32_t firstRow, uint32_t firstCol, uint32_t lastR
       }
     }
     builder_.EndRow();
+    if (!reserved && builder_.BytesBuilt() >= kBytesBeforeEstimate) {
+      ReserveOutput(*memory, row - firstRow + 1, rowCount);
+      reserved = true;
+    }
   }
+}
+
+// A memory stream growing piece by piece would copy its content at every doubling: once the
+// first rows show the size of a row, the whole text is reserved at once. Later rows are often
+// longer (growing numbers), hence the room to spare; room reserved but not written costs no
+// memory.
+void TsCSVWriter::ReserveOutput(TMemoryStream& memory, uint64_t rowsDone, uint64_t rowCount) {
+  if (rowsDone >= rowCount) return;
+  const uint64_t built = builder_.BytesBuilt();
+  const double estimate = static_cast<double>(built) / static_cast<double>(rowsDone) *
+                          static_cast<double>(rowCount) * 1.25;
+  constexpr double kMaxReserve = double{uint64_t{1} << 40};
+  if (estimate >= kMaxReserve) return;
+  const uint64_t start = memory.Position() - (built - builder_.Pending());
+  memory.Reserve(static_cast<size_t>(start + static_cast<uint64_t>(estimate)));
 }
 
 void TsCSVWriter::WriteToStringList(std::vector<std::string>& lines, TsStreamOptions options) {
@@ -169,9 +192,28 @@ void TsCSVWriter::WriteBool(TStream&, uint32_t, uint32_t, bool value, const TCel
 }
 
 void TsCSVWriter::WriteDateTime(TStream&, uint32_t, uint32_t, double, const TCell* cell) {
-  // Dates keep the workbook's own locale, not the CSV one.
-  worksheet_->ReadAsText(cell, scratch_, workbook_.FormatSettings);
-  AddField(scratch_);
+  AddField(DateTimeText(cell));
+}
+
+const std::string& TsCSVWriter::DateTimeText(const TCell* cell) {
+  // Dates keep the workbook's own locale, not the CSV one. The text depends on the value and
+  // the format only, apart from a hyperlink's target shown for an empty text.
+  if (cell->ContentType != cctDateTime || cell->Flags.Contains(cfHyperlink)) {
+    worksheet_->ReadAsText(cell, scratch_, workbook_.FormatSettings);
+    return scratch_;
+  }
+  if (dateTimeTexts_.empty()) dateTimeTexts_.resize(kDateTimeTexts);
+  uint64_t bits;
+  std::memcpy(&bits, &cell->DateTimeValue, sizeof bits);
+  const uint64_t hash =
+      (bits ^ (bits >> 29) ^ static_cast<uint32_t>(cell->FormatIndex)) * 0x9E3779B97F4A7C15ull;
+  TDateTimeText& entry = dateTimeTexts_[(hash >> 56) & (kDateTimeTexts - 1)];
+  if (entry.FormatIndex != cell->FormatIndex || entry.ValueBits != bits) {
+    worksheet_->ReadAsText(cell, entry.Text, workbook_.FormatSettings);
+    entry.FormatIndex = cell->FormatIndex;
+    entry.ValueBits = bits;
+  }
+  return entry.Text;
 }
 
 void TsCSVWriter::WriteError(TStream&, uint32_t, uint32_t, TsErrorValue value, const TCell*) {

@@ -1,6 +1,9 @@
 // Writer of one worksheet as delimited text.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "formats/csv/csv_handler.h"
 #include "formats/csv/csv_params.h"
 #include "formats/registry.h"
@@ -30,8 +33,21 @@ class TsCSVWriter : public TsCustomSpreadWriter {
 
  private:
   void WriteSheet(TStream& output);
-  void WriteRows(uint32_t firstRow, uint32_t firstCol, uint32_t lastRow, uint32_t lastCol);
+  void WriteRows(uint32_t firstRow, uint32_t firstCol, uint32_t lastRow, uint32_t lastCol,
+                 TMemoryStream* memory);
+  void ReserveOutput(TMemoryStream& memory, uint64_t rowsDone, uint64_t rowCount);
   void AddField(std::string_view text) { builder_.AddField(text); }
+
+  // The text of a date/time cell, remembered by format and value: a column of dates repeats
+  // its days, and formatting a date costs more than the rest of writing it.
+  const std::string& DateTimeText(const TCell* cell);
+
+  struct TDateTimeText {
+    uint64_t ValueBits = 0;
+    int32_t FormatIndex = -1;  // -1: unused
+    std::string Text;
+  };
+  static constexpr size_t kDateTimeTexts = 256;
 
   TFormatSettings formatSettings_;
   std::string encoding_;
@@ -40,6 +56,7 @@ class TsCSVWriter : public TsCustomSpreadWriter {
   bool clipboardMode_ = false;
   bool numberFormatUsable_ = false;
   std::string scratch_;
+  std::vector<TDateTimeText> dateTimeTexts_;  // kDateTimeTexts entries once a date is written
 };
 
 // True when a printf pattern holds exactly one floating-point conversion (besides "%%") with at

@@ -12,6 +12,7 @@
 
 #include "base/exceptions.h"
 #include "base/messages.h"
+#include "model/large_blocks.h"
 
 namespace cellora {
 
@@ -90,6 +91,9 @@ size_t TMemoryStream::Read(void* buffer, size_t count) {
 
 void TMemoryStream::Write(const void* buffer, size_t count) {
   if (count == 0) return;
+  // Grows as the string would, through Reserve, which knows about big blocks.
+  if (position_ + count > data_.capacity())
+    Reserve(std::max(position_ + count, 2 * data_.capacity()));
   if (position_ == data_.size()) {
     data_.append(static_cast<const char*>(buffer), count);
   } else {
@@ -111,6 +115,20 @@ uint64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
   if (target > data_.size()) data_.resize(static_cast<size_t>(target));
   position_ = static_cast<size_t>(target);
   return position_;
+}
+
+void TMemoryStream::Reserve(size_t capacity) {
+  if (capacity <= data_.capacity()) return;
+  if (capacity < 2 * kLargeBlockSize) {
+    data_.reserve(capacity);
+    return;
+  }
+  // The advice must come before the content is copied over, which is the first touch.
+  std::string grown;
+  grown.reserve(capacity);
+  AdviseLargePages(grown.data(), grown.capacity());
+  grown.append(data_);
+  data_ = std::move(grown);
 }
 
 void TMemoryStream::SetSize(size_t size) {

@@ -58,7 +58,9 @@ class TMemoryStream : public TStream {
   std::string_view View() const { return data_; }
   // Changes the size; the position is clipped to the new size.
   void SetSize(size_t size);
-  void Reserve(size_t capacity) { data_.reserve(capacity); }
+  // Room for capacity bytes in one block; a big one is offered huge pages, which makes filling
+  // it much cheaper than faulting it in page by page.
+  void Reserve(size_t capacity);
   void Clear();
   // Hands the bytes over and leaves the stream empty.
   std::string TakeString();

@@ -228,6 +228,87 @@ TEST_F(CsvReadWrite, SheetSelectionEmptySheetAndClipboard) {
   EXPECT_EQ(two.View(), "only,\r\n,two\r\n");
 }
 
+// What a read made of one cell: content, shown text and number format.
+std::string DescribeCell(const TsWorksheet& sheet, const TCell* cell) {
+  if (!cell) return "missing";
+  const TsCellFormat* format = sheet.Book().GetPointerToCellFormat(cell->FormatIndex);
+  return std::to_string(cell->ContentType) + "|" + std::to_string(cell->NumberValue) + "|" +
+         std::string(cell->UTF8StringValue()) + "|" + sheet.ReadAsText(cell) + "|" +
+         std::to_string(format->NumberFormat) + "|" + format->NumberFormatStr + "|" +
+         std::to_string(format->UsedFormattingFields.ToBits()) + "|" +
+         std::to_string(cell->RichTextParams().size());
+}
+
+// Columns of dates and categories repeat their texts; every repetition is read exactly like the
+// text alone in a file of its own.
+TEST_F(CsvReadWrite, RepeatedTypedTextsReadLikeSingleOnes) {
+  const std::vector<std::string> fields = {
+      "7/6/2009", "item12", "$12", "1 1/2", "50%", "10:30", "10:30 PM", "7/6/2009 10:30",
+      "<b>x</b>1", "'007", "\"two\nlines 1\"", "(12$)", "\"1,000\"", "A1", "2/29/2001", "3/4",
+      "12.5%", "USD 5", "Jul 6"};
+  std::vector<std::string> alone;
+  for (const std::string& field : fields) {
+    TsWorkbook single;
+    ReadBytes(single, field + "\r\n");
+    alone.push_back(
+        DescribeCell(*single.GetFirstWorksheet(), single.GetFirstWorksheet()->FindCell(0, 0)));
+  }
+  std::string bytes;
+  const size_t n = fields.size();
+  for (size_t row = 0; row < 60; ++row) {
+    for (size_t col = 0; col < n; ++col) bytes += (col ? "," : "") + fields[(row * 7 + col) % n];
+    bytes += "\r\n";
+  }
+  TsWorkbook book;
+  ReadBytes(book, bytes);
+  const TsWorksheet& sheet = *book.GetFirstWorksheet();
+  ASSERT_EQ(sheet.GetCellCount(), 60 * n);
+  for (uint32_t row = 0; row < 60; ++row)
+    for (uint32_t col = 0; col < n; ++col) {
+      const size_t which = (row * 7 + col) % n;
+      SCOPED_TRACE(fields[which]);
+      ASSERT_EQ(DescribeCell(sheet, sheet.FindCell(row, col)), alone[which]);
+    }
+}
+
+// The same day in differently formatted cells is written as each cell shows it.
+TEST_F(CsvReadWrite, DateTextsFollowEachCellsFormat) {
+  TsWorkbook book;
+  TsWorksheet* sheet = book.AddWorksheet("S");
+  std::string expected;
+  for (uint32_t row = 0; row < 12; ++row) {
+    const double day = 45000.0 + row % 3;
+    sheet->WriteDateTime(row, 0, day);
+    sheet->WriteDateTime(row, 1, day, nfCustom, "yyyy-mm-dd");
+    sheet->WriteDateTime(row, 2, day + 0.5, nfShortDateTime);
+    sheet->WriteDateTime(row, 3, day, nfLongDate);
+    for (uint32_t col = 0; col < 4; ++col) {
+      std::string shown = sheet->ReadAsText(row, col);
+      if (shown.find(',') != std::string::npos) shown = "\"" + shown + "\"";
+      expected += (col ? "," : "") + shown;
+    }
+    expected += "\r\n";
+  }
+  EXPECT_EQ(WriteBytes(book), expected);
+}
+
+// A text longer than the first rows promise (numbers grow) comes out the same in memory, where
+// its size is estimated and reserved, as in a file.
+TEST_F(CsvReadWrite, LargeOutputIsTheSameInMemoryAndInAFile) {
+  TsWorkbook book;
+  TsWorksheet* sheet = book.AddWorksheet("S");
+  for (uint32_t row = 0; row < 20000; ++row) {
+    sheet->WriteNumber(row, 0, row * double(row) * 1.5);
+    sheet->WriteText(row, 1, row % 5 ? "plain" : "with, comma");
+    sheet->WriteDateTime(row, 2, 40000.0 + row % 400);
+  }
+  std::string inMemory = WriteBytes(book);
+  ASSERT_GT(inMemory.size(), 500000u);
+  std::string path = Path("out.csv");
+  WriteToFile(book, path, sfCSV, true);
+  EXPECT_EQ(ReadFile(path), inMemory);
+}
+
 TEST_F(CsvReadWrite, SheetIsNamedAfterTheFile) {
   std::string path = Path("prices 2024.csv");
   WriteFile(path, "1\r\n");

@@ -69,6 +69,23 @@ TEST(CsvTokenizer, TrimOuterBlanks) {
   EXPECT_EQ(fields[1].text, "b ");
 }
 
+// The view without a copy shows the same text as the copied field, quoted or not.
+TEST(CsvTokenizer, FieldViewAgreesWithFieldText) {
+  TCSVParser parser;
+  parser.SetLineEnding("\n");
+  const std::string text = "plain,\"quoted, field\",\"ab\"cd,,\"\"tail,\"x\"\"y\"\nlast";
+  parser.OpenText(text);
+  std::vector<std::string> views;
+  while (parser.NextField()) {
+    std::string view(parser.FieldView());
+    EXPECT_EQ(view, parser.FieldText());
+    EXPECT_EQ(std::string(parser.FieldView()), view);  // FieldText leaves the view as it was
+    views.push_back(view);
+  }
+  EXPECT_EQ(views, (std::vector<std::string>{"plain", "quoted, field", "abcd", "", "tail", "x\"y",
+                                             "last"}));
+}
+
 std::string Build(const std::vector<std::vector<std::string>>& rows, char quote = '"',
                   bool quoteOuterBlanks = true) {
   TCSVBuilder builder;

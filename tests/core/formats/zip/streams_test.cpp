@@ -81,6 +81,22 @@ TEST_F(StreamsTest, MemoryStreamEdges) {
   EXPECT_EQ(s.Size(), 0u);
 }
 
+TEST_F(StreamsTest, LargeReserveKeepsContentAndPosition) {
+  TMemoryStream s;
+  s.WriteString("head");
+  s.SetPosition(2);
+  s.Reserve(size_t{9} << 20);  // big enough to be offered huge pages
+  EXPECT_EQ(s.View(), "head");
+  EXPECT_EQ(s.Position(), 2u);
+  s.WriteString("XY");
+  std::string block(3 << 20, 'z');
+  s.Seek(0, soEnd);
+  for (int i = 0; i < 4; ++i) s.WriteString(block);  // grows past the reservation
+  EXPECT_EQ(s.Size(), 4 + 4 * block.size());
+  EXPECT_EQ(s.View().substr(0, 6), "heXYzz");
+  EXPECT_EQ(s.View().back(), 'z');
+}
+
 TEST_F(StreamsTest, OpeningMissingFileFails) {
   EXPECT_THROW(TFileStream(Path("missing.bin"), fmOpenRead), ETabulo);
 }
