@@ -96,6 +96,7 @@ class TsSpreadOpenDocReader : public TsCustomSpreadReader {
   struct TTableStyle {
     bool Hidden = false;
     TsColor TabColor = scNotDefined;
+    TsBiDiMode BiDiMode = bdDefault;  // the sheet's reading direction
   };
   std::unordered_map<std::string, TTableStyle> tableStyles_;
   std::unordered_map<std::string, TColumnStyle> columnStyles_;

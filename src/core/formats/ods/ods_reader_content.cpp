@@ -288,6 +288,7 @@ void TsSpreadOpenDocReader::ReadTable(const pugi::xml_node& table, TsWorksheet& 
   if (style != tableStyles_.end()) {
     if (style->second.Hidden) sheet.Options.Include(soHidden);
     if (style->second.TabColor != scNotDefined) sheet.SetTabColor(style->second.TabColor);
+    if (style->second.BiDiMode != bdDefault) sheet.SetBiDiMode(style->second.BiDiMode);
   }
   ReadNamedExpressions(table.child("table:named-expressions"), workbook_.GetWorksheetIndex(&sheet));
   depth_ = 0;

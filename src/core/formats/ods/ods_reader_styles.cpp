@@ -80,6 +80,9 @@ void TsSpreadOpenDocReader::ReadStyles(const pugi::xml_node& parent, bool conten
       TTableStyle ts;
       ts.Hidden = Is(p.attribute("table:display").value(), "false");
       ts.TabColor = ParseOdsColor(p.attribute("tableooo:tab-color").value());
+      std::string_view mode = p.attribute("style:writing-mode").value();
+      if (mode == "lr-tb") ts.BiDiMode = bdLTR;
+      if (mode == "rl-tb") ts.BiDiMode = bdRTL;
       tableStyles_[name] = ts;
     } else if (Is(family, "table-column")) {
       pugi::xml_node p = s.child("style:table-column-properties");

@@ -45,6 +45,7 @@ void FillSample(TsWorkbook& book) {
   s->WriteFormula(2, 3, "1/0");
   s->WriteFormula(3, 3, "'My Sheet'!A1&\"x\"");
   t->WriteText(0, 0, "other");
+  t->SetBiDiMode(bdRTL);
   book.CalcFormulas();
   s->WriteComment(s->FindCell(0, 0), "first line\nsecond line");
   s->WriteHyperlink(s->WriteText(6, 1, "site"), "https://example.com/a?b=1");
@@ -130,6 +131,7 @@ TEST_F(OdsRoundTrip, WriteReadGivesTheSameWorkbook) {
   EXPECT_EQ(s->LeftPaneWidth, 2);
   EXPECT_EQ(s->TopPaneHeight, 1);
   EXPECT_EQ(back.ActiveWorksheet(), back.GetWorksheetByIndex(1));
+  EXPECT_EQ(back.GetWorksheetByIndex(1)->BiDiMode(), bdRTL) << "the sheet reads right to left";
   ASSERT_EQ(back.DefinedNames.Count(), 1);
   EXPECT_EQ(back.DefinedNames.Item(0).Range, (TsCellRange3d{0, 0, 2, 1, 1, 1}));
   EXPECT_EQ(back.MetaData.Title, "The title");
