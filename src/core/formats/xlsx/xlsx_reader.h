@@ -110,7 +110,8 @@ class TsSpreadOOXMLReader : public TsCustomSpreadReader {
 
   // --- shared strings and worksheets (xlsx_sheet_reader.cpp)
   void ReadSharedStrings();
-  void ReadRichString(std::string_view xml, size_t index);
+  // The runs of a string item (<si> of the shared strings or <is> of a cell) given as its markup.
+  std::vector<TsRichTextParam> ReadRichRuns(std::string_view xml, std::string_view part);
   void ReadWorksheet(TSheetInfo& info, int32_t position);
   void ReadSheetElements(const pugi::xml_node& root, const TSheetInfo& info);
   void ReadSheetViews(const pugi::xml_node& views);

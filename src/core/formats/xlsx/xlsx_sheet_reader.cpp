@@ -109,13 +109,16 @@ void TsSpreadOOXMLReader::ReadSharedStrings() {
     }
     DecodeEscapedChars(text);
     sharedStrings_.push_back(text);
-    if (rich) ReadRichString(xml.substr(start, scanner.Position() - start), sharedStrings_.size() - 1);
+    if (rich) {
+      std::vector<TsRichTextParam> runs = ReadRichRuns(xml.substr(start, scanner.Position() - start), part);
+      if (!runs.empty()) richStrings_[sharedStrings_.size() - 1] = std::move(runs);
+    }
   }
 }
 
-void TsSpreadOOXMLReader::ReadRichString(std::string_view xml, size_t index) {
+std::vector<TsRichTextParam> TsSpreadOOXMLReader::ReadRichRuns(std::string_view xml, std::string_view part) {
   pugi::xml_document doc;
-  LoadXMLDocument(doc, xml, "xl/sharedStrings.xml");
+  LoadXMLDocument(doc, xml, part);
   std::vector<TsRichTextParam> params;
   int32_t chars = 0;
   for (pugi::xml_node node : doc.document_element().children()) {
@@ -132,7 +135,7 @@ void TsSpreadOOXMLReader::ReadRichString(std::string_view xml, size_t index) {
       for (pugi::xml_node t : Children(node, "t")) chars += Utf8Length(NodeText(t));
     }
   }
-  if (!params.empty()) richStrings_[index] = std::move(params);
+  return params;
 }
 
 // --- Worksheets ----------------------------------------------------------------------------------
@@ -347,6 +350,7 @@ void TsSpreadOOXMLReader::ReadCell(TXmlPullScanner& scanner, const TXmlTag& tag,
   std::string& value = scratch_;
   value.clear();
   std::string formula;
+  std::vector<TsRichTextParam> inlineRuns;  // of an inline string in several fonts
   bool hasValue = false, hasFormula = false;
   TXmlTag formulaTag;
   if (!tag.IsEmpty) {
@@ -367,12 +371,17 @@ void TsSpreadOOXMLReader::ReadCell(TXmlPullScanner& scanner, const TXmlTag& tag,
       } else if (inner.Name == "is") {
         hasValue = true;
         if (!inner.IsEmpty) {
+          const size_t start = scanner.Text().rfind('<', scanner.Position() - 1);
+          bool rich = false;
           TXmlTag t;
           while (scanner.NextTag(t) && !(t.IsEnd && t.Name == "is")) {
             if (t.IsEnd || t.IsEmpty) continue;
             if (t.Name == "t") scanner.ReadText("t", value);
+            else if (t.Name == "r") rich = true;
             else if (t.Name == "rPh" || t.Name == "rPr") scanner.SkipElement(t.Name);
           }
+          if (rich)
+            inlineRuns = ReadRichRuns(scanner.Text().substr(start, scanner.Position() - start), scanner.PartName());
         }
       } else if (!inner.IsEmpty) {
         scanner.SkipElement(inner.Name);
@@ -399,6 +408,8 @@ void TsSpreadOOXMLReader::ReadCell(TXmlPullScanner& scanner, const TXmlTag& tag,
   }
   if (type == "inlineStr" || type == "str") DecodeEscapedChars(value);
   StoreValue(cell, type, hasValue, value);
+  if (!inlineRuns.empty() && type == "inlineStr" && cell->ContentType == cctUTF8String)
+    sheet_->WriteText(cell, value, inlineRuns);
   if (xf && xf->IsText && cell->ContentType == cctNumber) {
     // A number under the text format "@" is kept as the text written.
     sheet_->WriteText(cell, value);

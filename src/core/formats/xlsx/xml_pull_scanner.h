@@ -35,6 +35,8 @@ class TXmlPullScanner {
   void SkipElement(std::string_view elementName);
 
   size_t Position() const { return pos_; }
+  std::string_view Text() const { return text_; }
+  std::string_view PartName() const { return partName_; }
   // Raises the parse error of this part at the current position.
   [[noreturn]] void Fail(std::string_view what) const;
 

@@ -29,7 +29,7 @@ TEST(XlsxReader, CellValuesOfEveryType) {
                          "<c r=\"C1\" t=\"b\"><v>1</v></c>"
                          "<c r=\"D1\" t=\"e\"><v>#DIV/0!</v></c>"
                          "<c r=\"E1\" t=\"str\"><v>a &amp; b</v></c>"
-                         "<c r=\"F1\" t=\"inlineStr\"><is><t>in</t><r><t>line</t></r></is></c>"
+                         "<c r=\"F1\" t=\"inlineStr\"><is><t>in</t><r><rPr><i/></rPr><t>line</t></r></is></c>"
                          "<c r=\"G1\"><v></v></c>"
                          "<c r=\"H1\" t=\"s\"><v>1</v></c>"
                          "<c r=\"I1\" t=\"e\"><v>#SPILL!</v></c>"
@@ -44,6 +44,10 @@ TEST(XlsxReader, CellValuesOfEveryType) {
   EXPECT_EQ(s.FindCell(0, 3)->ErrorValue, errDivideByZero);
   EXPECT_EQ(s.ReadAsText(0, 4), "a & b");
   EXPECT_EQ(s.ReadAsText(0, 5), "inline");
+  const TCell* inlineRich = s.FindCell(0, 5);
+  ASSERT_EQ(inlineRich->RichTextParams().size(), 1u) << "an inline string keeps its runs too";
+  EXPECT_EQ(inlineRich->RichTextParams()[0].FirstIndex, 2);
+  EXPECT_TRUE(book.GetFont(inlineRich->RichTextParams()[0].FontIndex)->Style.Contains(fssItalic));
   ASSERT_NE(s.FindCell(0, 6), nullptr);
   EXPECT_EQ(s.FindCell(0, 6)->ContentType, cctEmpty);  // an empty value is a blank cell
   const TCell* rich = s.FindCell(0, 7);
