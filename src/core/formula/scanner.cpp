@@ -1,5 +1,6 @@
 #include "formula/scanner.h"
 
+#include <fmt/format.h>
 #include <fmt/printf.h>
 
 #include <cstdlib>
@@ -10,6 +11,51 @@
 #include "formula/parser.h"
 
 namespace cellora {
+
+namespace {
+
+// Size of a sheet as whole-column and whole-row references see it.
+constexpr uint32_t kSheetRows = 1048576;
+constexpr std::string_view kLastColumn = "XFD";
+
+bool AllOf(std::string_view s, bool (*pred)(char)) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!pred(c)) return false;
+  return true;
+}
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "A:C", "$A:$C", "1:3", "$1:$3", each with an optional sheet prefix ("Sheet1!", "'My Sheet'!"),
+// spelled out as the cell range they cover: "A$1:C$1048576" and "$A1:$XFD3". Rows of a column
+// reference and columns of a row reference never move when the formula is copied. Empty when
+// the text is no such reference.
+std::string SpellOutWholeLines(std::string_view text) {
+  size_t start = 0;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\'') quoted = !quoted;
+    else if (text[i] == '!' && !quoted) start = i + 1;
+  }
+  const std::string_view prefix = text.substr(0, start), lines = text.substr(start);
+  const size_t colon = lines.find(':');
+  if (colon == std::string_view::npos) return {};
+  auto part = [](std::string_view s, bool& absolute) {
+    absolute = !s.empty() && s.front() == '$';
+    return absolute ? s.substr(1) : s;
+  };
+  bool abs1, abs2;
+  const std::string_view a = part(lines.substr(0, colon), abs1), b = part(lines.substr(colon + 1), abs2);
+  const std::string d1 = abs1 ? "$" : "", d2 = abs2 ? "$" : "";
+  if (AllOf(a, IsAsciiLetter) && AllOf(b, IsAsciiLetter) && a.size() <= 3 && b.size() <= 3)
+    return fmt::format("{}{}{}$1:{}{}${}", prefix, d1, a, d2, b, kSheetRows);
+  if (AllOf(a, IsAsciiDigit) && AllOf(b, IsAsciiDigit) && a.size() <= 7 && b.size() <= 7)
+    return fmt::format("{}${}{}{}:${}{}{}", prefix, "A", d1, a, kLastColumn, d2, b);
+  return {};
+}
+
+}  // namespace
 
 void TsExpressionScanner::SetSource(std::string_view source) {
   source_.assign(source);
@@ -117,6 +163,20 @@ TsTokenKind TsExpressionScanner::DoString() {
 }
 
 TsTokenKind TsExpressionScanner::DoNumber() {
+  // A whole-row reference ("1:3", "1:$3") starts like a number.
+  if (parser_->Dialect() != fdExcelR1C1 && parser_->Dialect() != fdOpenDocument) {
+    size_t end = pos_;
+    while (end < source_.size() && !IsWordDelimiter(source_[end])) ++end;
+    const std::string_view word = std::string_view(source_).substr(pos_, end - pos_);
+    if (word.find(':') != std::string_view::npos) {
+      token_.assign(word);
+      if (TryReference()) {
+        pos_ = end;
+        return tkCellRef;
+      }
+      token_.clear();
+    }
+  }
   char prev = '\0';
   while (!AtEnd()) {
     char c = Cur();
@@ -199,6 +259,10 @@ bool TsExpressionScanner::TryReference() {
                                    RefSheet2, r1, c1, r2, c2, flags);
   else
     ok = ParseCellRangeString(token_, RefSheet1, RefSheet2, r1, c1, r2, c2, flags);
+  if (!ok && parser_->Dialect() != fdExcelR1C1) {
+    const std::string cells = SpellOutWholeLines(token_);
+    ok = !cells.empty() && ParseCellRangeString(cells, RefSheet1, RefSheet2, r1, c1, r2, c2, flags);
+  }
   if (!ok) {
     ClearRef();
     return false;

@@ -124,6 +124,10 @@ TEST(EvaluationTest, FunctionsAndAggregates) {
   fx.Set("A5", 4);
   RunTable(fx, {
       {"=SUM(A1:A5)", "7"},
+      {"=SUM(A:A)", "7"},
+      {"=COUNT($A:B)", "3"},
+      {"=SUM(2:2)+SUM(1:$1)", "3"},
+      {"=MATCH(4,A:A,0)", "5"},
       {"=SUM(A1,A3)", "1"},
       {"=SUM(1,TRUE)", "2"},
       {"=COUNT(A1:A5)", "3"},

@@ -66,6 +66,11 @@ TEST_F(ParserTest, PrintsBackAndConvertsBetweenDialects) {
       {"--1", "--1", "--1"},
       {"VLOOKUP(A1,B1:C5,2,FALSE)", "VLOOKUP(A1,B1:C5,2,FALSE)", "VLOOKUP([.A1];[.B1:.C5];2;FALSE)"},
       {"_xlfn.IFS(A1>1,1,TRUE,2)", "_xlfn.IFS(A1>1,1,TRUE,2)", "_xlfn.IFS([.A1]>1;1;TRUE;2)"},
+      // Whole columns and rows are spelled out as the cells they cover.
+      {"SUM(A:A)", "SUM(A$1:A$1048576)", "SUM([.A$1:.A$1048576])"},
+      {"SUM($b:$C)", "SUM($B$1:$C$1048576)", "SUM([.$B$1:.$C$1048576])"},
+      {"SUM(2:3)+1", "SUM($A2:$XFD3)+1", "SUM([.$A2:.$XFD3])+1"},
+      {"SUM('My Sheet'!$1:$1)", "SUM('My Sheet'!$A$1:$XFD$1)", "SUM([$'My Sheet'.$A$1:.$XFD$1])"},
   };
   for (const TRoundTrip& row : rows) {
     SCOPED_TRACE(row.input);
@@ -108,6 +113,9 @@ TEST_F(ParserTest, ShiftedExpressionMovesRelativePartsOnly) {
   p.SetExpression("A1+$B$2+C$3+$D4+SUM(A1:B2)");
   EXPECT_EQ(p.ShiftedExpression(fdExcelA1, 0, 0, 2, 1), "B3+$B$2+D$3+$D6+SUM(B3:C4)");
   EXPECT_EQ(p.ShiftedExpression(fdExcelA1, 5, 5, 0, 0), "#REF!+$B$2+#REF!+#REF!+SUM(#REF!)");
+  p.SetExpression("SUM(A:A)+SUM(1:1)");
+  EXPECT_EQ(p.ShiftedExpression(fdExcelA1, 0, 0, 2, 1), "SUM(B$1:B$1048576)+SUM($A3:$XFD3)")
+      << "a whole column stays whole when copied, a whole row too";
 }
 
 struct TSyntaxError {
