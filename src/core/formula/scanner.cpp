@@ -55,6 +55,37 @@ std::string SpellOutWholeLines(std::string_view text) {
   return {};
 }
 
+// The inside of an OpenDocument whole-line reference ("[.A:.B]", "[.$1:.3]", "[$Sheet2.A:.B]")
+// in the A1 notation SpellOutWholeLines reads ("A:B", "$1:3", "Sheet2!A:B"); empty for anything
+// else.
+std::string OdsWholeLinesToA1(std::string_view inner) {
+  auto splitAt = [](std::string_view s, char sep, bool last) {
+    size_t at = std::string_view::npos;
+    bool quoted = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == '\'') quoted = !quoted;
+      else if (s[i] == sep && !quoted && (last || at == std::string_view::npos)) at = i;
+    }
+    return at;
+  };
+  const size_t colon = splitAt(inner, ':', false);
+  if (colon == std::string_view::npos) return {};
+  std::string_view sides[2] = {inner.substr(0, colon), inner.substr(colon + 1)};
+  std::string_view sheets[2], refs[2];
+  for (int i = 0; i < 2; ++i) {
+    const size_t dot = splitAt(sides[i], '.', true);
+    if (dot == std::string_view::npos) return {};
+    sheets[i] = sides[i].substr(0, dot);
+    if (!sheets[i].empty() && sheets[i].front() == '$') sheets[i].remove_prefix(1);
+    refs[i] = sides[i].substr(dot + 1);
+  }
+  if (!sheets[1].empty() && sheets[1] != sheets[0]) return {};  // across sheets: not for whole lines
+  std::string a1;
+  if (!sheets[0].empty()) a1.append(sheets[0]).append("!");
+  a1.append(refs[0]).append(":").append(refs[1]);
+  return a1;
+}
+
 }  // namespace
 
 void TsExpressionScanner::SetSource(std::string_view source) {
@@ -278,6 +309,19 @@ bool TsExpressionScanner::TryReference() {
 // "[.A1]", "[.A1:.B2]", "[$'My Sheet'.$A$1:.B2]", "[Sheet1.A1:Sheet2.B2]".
 TsTokenKind TsExpressionScanner::DoOdsReference() {
   ClearRef();
+  // Whole columns or rows are spelled out as the cells they cover, as in the A1 notation.
+  if (const size_t close = source_.find(']', pos_); close != std::string::npos) {
+    const std::string_view inner = std::string_view(source_).substr(pos_ + 1, close - pos_ - 1);
+    const std::string a1 = OdsWholeLinesToA1(inner);
+    const std::string cells = a1.empty() ? std::string() : SpellOutWholeLines(a1);
+    if (!cells.empty() &&
+        ParseCellRangeString(cells, RefSheet1, RefSheet2, RefRow, RefCol, RefRow2, RefCol2, RefFlags)) {
+      token_.assign(inner);
+      pos_ = close + 1;
+      return tkCellRef;
+    }
+    ClearRef();
+  }
   ++pos_;  // "["
   int state = 0;
   uint64_t acc = 0;

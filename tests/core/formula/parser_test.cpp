@@ -87,6 +87,11 @@ TEST_F(ParserTest, OpenDocumentReferencesAreAcceptedInEveryDialect) {
   EXPECT_EQ(Reprint("[.A1:.B2]", fdExcelA1, fdExcelA1), "A1:B2");
   EXPECT_EQ(Reprint("[.A1]+1", fdLocalized, fdExcelA1), "A1+1");
   EXPECT_EQ(Reprint("[$Sheet3.$A$1:.B2]", fdOpenDocument, fdExcelA1), "Sheet3!$A$1:B2");
+  // Whole columns and rows as other programs store them.
+  EXPECT_EQ(Reprint("SUM([.A:.A])", fdOpenDocument, fdExcelA1), "SUM(A$1:A$1048576)");
+  EXPECT_EQ(Reprint("SUM([.$1:.2])", fdOpenDocument, fdExcelA1), "SUM($A$1:$XFD2)");
+  EXPECT_EQ(Reprint("SUM([$Sheet3.A:.$B])", fdOpenDocument, fdExcelA1), "SUM(Sheet3!A$1:$B$1048576)");
+  EXPECT_EQ(Reprint("SUM([$'My Sheet'.1:.1])", fdOpenDocument, fdExcelA1), "SUM('My Sheet'!$A1:$XFD1)");
 }
 
 TEST_F(ParserTest, LocalizedDialectUsesTheWorkbookSeparators) {
