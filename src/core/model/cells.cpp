@@ -1,11 +1,11 @@
 #include "model/cells.h"
 
-#include <unicode/unistr.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+
+#include "model/text_compare.h"
 
 namespace cellora {
 
@@ -148,44 +148,6 @@ inline uint64_t FloatBits(float f) {
   uint32_t bits;
   std::memcpy(&bits, &f, sizeof bits);
   return bits;
-}
-
-bool IsAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
-
-// Case-folded form used for both comparing and hashing font names.
-std::string FoldCase(std::string_view s) {
-  std::string out;
-  if (IsAscii(s)) {
-    out.resize(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-      char c = s[i];
-      out[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return out;
-  }
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-  u.foldCase();
-  u.toUTF8String(out);
-  return out;
-}
-
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  if (IsAscii(a) && IsAscii(b)) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-      char x = a[i], y = b[i];
-      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-      if (x != y) return false;
-    }
-    return true;
-  }
-  return FoldCase(a) == FoldCase(b);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <unicode/unistr.h>
 
+#include "base/ascii.h"
+
 namespace cellora {
 
 namespace {
@@ -12,8 +14,6 @@ bool IsAscii(std::string_view text) {
   }
   return true;
 }
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 }  // namespace
 

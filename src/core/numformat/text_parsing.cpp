@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "base/ascii.h"
 #include "numformat/currencies.h"
 #include "numformat/date_time.h"
 
@@ -13,20 +14,11 @@ namespace cellora {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
 }
 
 bool ParseUnsigned(std::string_view s, int64_t& value) {
@@ -77,7 +69,7 @@ TDateOrder DateOrder(const TFormatSettings& fs) {
   TDateOrder order;
   size_t n = 0;
   for (char c : fs.ShortDateFormat) {
-    const char l = Lower(c);
+    const char l = AsciiLower(c);
     if ((l == 'd' || l == 'm' || l == 'y') && order.Find(l) == std::string::npos)
       order.Fields[n++] = l;
   }
@@ -89,7 +81,7 @@ TDateOrder DateOrder(const TFormatSettings& fs) {
 
 int MonthByName(std::string_view word, const TFormatSettings& fs) {
   for (size_t i = 0; i < 12; ++i) {
-    if (EqualNoCase(word, fs.ShortMonthNames[i]) || EqualNoCase(word, fs.LongMonthNames[i])) {
+    if (AsciiEqualNoCase(word, fs.ShortMonthNames[i]) || AsciiEqualNoCase(word, fs.LongMonthNames[i])) {
       return static_cast<int>(i) + 1;
     }
   }
@@ -214,7 +206,7 @@ bool StripAmPm(std::string_view& s, const TFormatSettings& fs, int& half) {
          {std::string_view(h == 1 ? fs.TimeAMString : fs.TimePMString),
           std::string_view(h == 1 ? "AM" : "PM"), std::string_view(h == 1 ? "A" : "P")}) {
       if (marker.empty() || s.size() <= marker.size()) continue;
-      if (EqualNoCase(s.substr(s.size() - marker.size()), marker)) {
+      if (AsciiEqualNoCase(s.substr(s.size() - marker.size()), marker)) {
         s = Trim(s.substr(0, s.size() - marker.size()));
         half = h;
         return true;

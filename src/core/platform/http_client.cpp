@@ -8,6 +8,7 @@
 #include <cctype>
 #include <mutex>
 
+#include "base/ascii.h"
 #include "base/exceptions.h"
 #include "base/messages.h"
 
@@ -21,12 +22,6 @@ using TSteadyClock = std::chrono::steady_clock;
 constexpr size_t kMaxReplyBytes = 64u * 1024u * 1024u;
 // How often the transfer loop looks at the read time-out while nothing happens.
 constexpr int kPollSliceMs = 50;
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::string_view TrimLine(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
@@ -120,7 +115,7 @@ TSlist BuildHeaderList(const THttpHeaders& headers) {
     list = grown;
   };
   for (const auto& [name, value] : headers) {
-    hasExpect = hasExpect || EqualNoCase(name, "Expect");
+    hasExpect = hasExpect || AsciiEqualNoCase(name, "Expect");
     // "Name:" would remove the header; "Name;" sends it with an empty value.
     append(value.empty() ? name + ";" : name + ": " + value);
   }
@@ -215,7 +210,7 @@ THttpResponse TCurlHttpClient::Post(const THttpRequest& request) {
 
 std::string THttpResponse::Header(std::string_view name) const {
   for (const auto& [key, value] : Headers)
-    if (EqualNoCase(key, name)) return value;
+    if (AsciiEqualNoCase(key, name)) return value;
   return {};
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "formats/csv/csv_encoding.h"
 #include "formats/csv/csv_handler.h"
 #include "model/workbook.h"
@@ -13,17 +14,6 @@
 namespace cellora {
 
 namespace {
-
-bool SameAsciiText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string FileNameWithoutFolderAndExtension(const std::string& fileName) {
   size_t slash = fileName.find_last_of("/\\");
@@ -238,9 +228,9 @@ void TsCSVReader::ReadCellValue(uint32_t row, uint32_t col, std::string_view tex
   PCell cell = worksheet_->GetCell(row, col);
   if (!params.DetectContentType) {
     worksheet_->WriteText(cell, text);
-  } else if (SameAsciiText(text, params.TrueText)) {
+  } else if (AsciiEqualNoCase(text, params.TrueText)) {
     worksheet_->WriteBoolValue(cell, true);
-  } else if (SameAsciiText(text, params.FalseText)) {
+  } else if (AsciiEqualNoCase(text, params.FalseText)) {
     worksheet_->WriteBoolValue(cell, false);
   } else if (double value; TryPlainDecimal(text, formatSettings_.DecimalSeparator, value)) {
     worksheet_->WriteNumber(cell, value);

@@ -5,6 +5,7 @@
 
 #include <fmt/printf.h>
 
+#include "base/ascii.h"
 #include "base/messages.h"
 #include "formats/xlsx/xlsx_common.h"
 #include "formats/xlsx/xlsx_reader.h"
@@ -17,17 +18,6 @@ namespace cellora {
 using namespace xlsx;
 
 namespace {
-
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // An index attribute that must lie in [0, count); -1 when absent or out of range.
 int64_t IndexAttr(const pugi::xml_node& node, const char* name, size_t count) {
@@ -163,7 +153,7 @@ void TsSpreadOOXMLReader::ReadFills(const pugi::xml_node& fills) {
       fill.FgColor = fg == scNotDefined ? scWhite : fg;
       fill.BgColor = bg == scNotDefined ? scBlack : bg;
       for (size_t i = 0; i < std::size(kPatternNames); ++i)
-        if (SameTextIgnoringCase(pattern, kPatternNames[i])) fill.Style = static_cast<TsFillStyle>(i);
+        if (AsciiEqualNoCase(pattern, kPatternNames[i])) fill.Style = static_cast<TsFillStyle>(i);
       // A solid fill without a pattern name still paints (some writers omit "solid").
       if (pattern.empty() && fg != scNotDefined) fill.Style = fsSolidFill;
     } else if (child && IsNamed(child, "gradientFill")) {
@@ -222,7 +212,7 @@ void TsSpreadOOXMLReader::ApplyNumFormat(int64_t id, TXf& xf) {
   if (auto it = numFormats_.find(id); it != numFormats_.end()) text = it->second;
   else if (id >= 0 && id < static_cast<int64_t>(builtinNumFormats_.size()))
     text = builtinNumFormats_[static_cast<size_t>(id)];
-  if (text.empty() || SameTextIgnoringCase(text, "General")) return;
+  if (text.empty() || AsciiEqualNoCase(text, "General")) return;
   int32_t index = workbook_.AddNumberFormat(text);
   const TsNumFormatParams* params = workbook_.GetNumberFormat(index);
   if (!params || params->Sections.empty()) {
