@@ -59,6 +59,7 @@ constexpr const char* kFodsBody =
     "<table:table-cell office:value-type=\"string\"><text:p>a<text:s text:c=\"3\"/>b</text:p></table:table-cell>"
     "<table:table-cell table:formula=\"of:=[.A1]*2\" office:value-type=\"float\" office:value=\"3\"><text:p>3</text:p></table:table-cell>"
     "<table:table-cell table:style-name=\"ce1\" office:value-type=\"percentage\" office:value=\"0.25\"><text:p>25.00%</text:p></table:table-cell>"
+    "<table:table-cell table:formula=\"of:=SUM([.A:.A])+SUM([.$3:.3])\" office:value-type=\"float\" office:value=\"0\"><text:p>0</text:p></table:table-cell>"
     "</table:table-row><table:table-row>"
     "<table:table-cell table:style-name=\"ce2\" office:value-type=\"date\" office:date-value=\"2021-03-04\"><text:p>2021-03-04</text:p></table:table-cell>"
     "<table:table-cell table:style-name=\"ce3\" office:value-type=\"float\" office:value=\"-1234.5\"><text:p>-1,234.50</text:p></table:table-cell>"
@@ -110,6 +111,8 @@ TEST_F(OdsPeer, ReadsWhatLibreOfficeWrites) {
     EXPECT_EQ(s->ReadAsText(row, col), c.shown);
   }
   EXPECT_EQ(s->ReadFormula(s->FindCell(0, 2)), "A1*2");
+  EXPECT_EQ(s->ReadFormula(s->FindCell(0, 4)), "SUM(A$1:A$1048576)+SUM($A$3:$XFD3)")
+      << "whole columns and rows as LibreOffice stores them";
   EXPECT_EQ(s->FindCell(1, 0)->ContentType, cctDateTime);
   EXPECT_EQ(s->ReadComment(s->FindCell(1, 3)), "note\ntwo");
   EXPECT_TRUE(s->IsMergeBase(s->FindCell(4, 0)));
