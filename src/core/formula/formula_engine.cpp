@@ -49,6 +49,17 @@ TsFormulaEngine::TParseResult TsCelloraFormulaEngine::ParseFormula(TsWorksheet& 
   return result;
 }
 
+TsFormulaEngine::TParseResult TsCelloraFormulaEngine::KeepUnreadable(TsWorksheet& sheet,
+                                                                     std::string_view text,
+                                                                     TsFormulaDialect dialect) {
+  auto parser = NewParser(sheet);
+  parser->SetUnreadableExpression(text, dialect);
+  TParseResult result;
+  result.TextA1 = parser->Expression(fdExcelA1);
+  result.Parser = std::move(parser);
+  return result;
+}
+
 std::string TsCelloraFormulaEngine::FormulaAsString(TsWorksheet& sheet, const TsFormula& formula,
                                                     TsFormulaDialect dialect) {
   TsSpreadsheetParser* parser = dynamic_cast<TsSpreadsheetParser*>(formula.Parser.get());

@@ -10,6 +10,8 @@ class TsCelloraFormulaEngine : public TsFormulaEngine {
  public:
   TParseResult ParseFormula(TsWorksheet& sheet, uint32_t row, uint32_t col, std::string_view text,
                             TsFormulaDialect dialect) override;
+  TParseResult KeepUnreadable(TsWorksheet& sheet, std::string_view text,
+                              TsFormulaDialect dialect) override;
   std::string FormulaAsString(TsWorksheet& sheet, const TsFormula& formula,
                               TsFormulaDialect dialect) override;
   void CalcFormula(TsWorksheet& sheet, TsFormula& formula) override;

@@ -550,6 +550,15 @@ void TsUnknownNameExprNode::GetNodeValue(TsExpressionResult& result) {
   MakeErrorResult(result, errWrongName);
 }
 
+void TsUnreadableExprNode::GetNodeValue(TsExpressionResult& result) {
+  MakeErrorResult(result, errWrongName);
+}
+
+std::string TsUnreadableExprNode::AsString() const {
+  const TsFormulaDialect shown = Parser->Dialect();
+  return shown == dialect_ || shown == fdLocalized ? text_ : "#NAME?";
+}
+
 // --- Cell reference -------------------------------------------------------------------------
 
 TsCellExprNode::TsCellExprNode(TsExpressionParser* parser, TsWorksheet* worksheet,

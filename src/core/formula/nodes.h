@@ -13,6 +13,7 @@
 #include "formula/expression_result.h"
 #include "formula/function_registry.h"
 #include "model/cell_references.h"
+#include "model/formula_engine_link.h"
 
 namespace cellora {
 
@@ -287,6 +288,24 @@ class TsUnknownNameExprNode : public TsExprNode {
 
  private:
   std::string name_;
+};
+
+// A whole formula the parser cannot read (syntax of other programs, such as array constants),
+// kept so that it is written back as it came: printed as written in its own dialect (and for
+// the user to see), as #NAME? in another one, where the text would not be valid. Evaluates to
+// #NAME?.
+class TsUnreadableExprNode : public TsExprNode {
+ public:
+  TsUnreadableExprNode(TsExpressionParser* parser, std::string text, TsFormulaDialect dialect)
+      : TsExprNode(parser), text_(std::move(text)), dialect_(dialect) {}
+  void GetNodeValue(TsExpressionResult& result) override;
+  std::string AsString() const override;
+  TsResultType NodeType() const override { return rtError; }
+  const char* ClassName() const override { return "TsUnreadableExprNode"; }
+
+ private:
+  std::string text_;
+  TsFormulaDialect dialect_;
 };
 
 // --- References -----------------------------------------------------------------------------

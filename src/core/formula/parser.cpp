@@ -137,18 +137,27 @@ void TsExpressionParser::AddDefinedNames() {
 
 void TsExpressionParser::SetExpression(std::string_view text, TsFormulaDialect dialect) {
   if (dialect == fdExcelR1C1) throw ETabulo(msg::kUseR1C1Expression);
-  if (!text.empty() && text.front() == '=') text.remove_prefix(1);
-  root_.reset();
-  has3DRange_ = false;
-  nesting_ = 0;
-  SetDialect(dialect);
-  scanner_.SetSource(text);
+  StartExpression(text, dialect);
   if (text.empty()) return;
   NextToken();
   TsExprNodePtr node = Level1();
   CheckEndOfExpression();
   node->Check();
   root_ = std::move(node);
+}
+
+void TsExpressionParser::SetUnreadableExpression(std::string_view text, TsFormulaDialect dialect) {
+  StartExpression(text, fdExcelA1);
+  root_ = std::make_unique<TsUnreadableExprNode>(this, std::string(text), dialect);
+}
+
+void TsExpressionParser::StartExpression(std::string_view& text, TsFormulaDialect dialect) {
+  if (!text.empty() && text.front() == '=') text.remove_prefix(1);
+  root_.reset();
+  has3DRange_ = false;
+  nesting_ = 0;
+  SetDialect(dialect);
+  scanner_.SetSource(text);
 }
 
 void TsExpressionParser::CheckEndOfExpression() {
@@ -177,12 +186,7 @@ void TsExpressionParser::SetR1C1Expression(std::string_view text, uint32_t row, 
   SetSourceCell(true, row, col);
   SetDestCell(true, row, col);
   try {
-    if (!text.empty() && text.front() == '=') text.remove_prefix(1);
-    root_.reset();
-    has3DRange_ = false;
-    nesting_ = 0;
-    SetDialect(fdExcelR1C1);
-    scanner_.SetSource(text);
+    StartExpression(text, fdExcelR1C1);
     if (!text.empty()) {
       NextToken();
       TsExprNodePtr node = Level1();

@@ -40,6 +40,8 @@ class TsExpressionParser : public TsParsedFormula {
   // Prints the tree in `dialect`; empty without a tree.
   std::string Expression(TsFormulaDialect dialect = fdExcelA1);
   void SetR1C1Expression(std::string_view text, uint32_t row, uint32_t col);
+  // A text in `dialect` that the parser cannot read, held whole (see TsUnreadableExprNode).
+  void SetUnreadableExpression(std::string_view text, TsFormulaDialect dialect);
   std::string R1C1Expression(uint32_t row, uint32_t col);
   // Prints with every relative reference moved by the distance from (srcRow, srcCol) to
   // (destRow, destCol); absolute parts stay.
@@ -88,6 +90,8 @@ class TsExpressionParser : public TsParsedFormula {
 
  private:
   friend class TsExpressionScanner;
+  // Drops the tree and readies the scanner for `text` (its leading "=" removed).
+  void StartExpression(std::string_view& text, TsFormulaDialect dialect);
   TsExprNodePtr Level1();
   TsExprNodePtr Level2();
   TsExprNodePtr Level3();

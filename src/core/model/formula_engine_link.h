@@ -39,6 +39,18 @@ class TsFormulaEngine {
   virtual TParseResult ParseFormula(TsWorksheet& sheet, uint32_t row, uint32_t col,
                                     std::string_view text, TsFormulaDialect dialect) = 0;
 
+  // A formula read from a file that the parser cannot read, kept as written in `dialect` so that
+  // saving the file in its own format gives it back; it calculates to #NAME?, as an unknown
+  // function does. This default keeps the text alone.
+  virtual TParseResult KeepUnreadable(TsWorksheet& sheet, std::string_view text,
+                                      TsFormulaDialect dialect) {
+    (void)sheet;
+    (void)dialect;
+    TParseResult result;
+    result.TextA1 = text;
+    return result;
+  }
+
   // Renders a stored formula in another dialect.
   virtual std::string FormulaAsString(TsWorksheet& sheet, const TsFormula& formula,
                                       TsFormulaDialect dialect) = 0;

@@ -313,7 +313,7 @@ void TsWorksheet::WriteFormula(PCell cell, std::string_view formula, bool locali
     if (workbook_->ReadWriteFlag() == rwfNormal) throw;
     workbook_->AddErrorMsg(fmt::sprintf(msg::kFormulaErrorInCell, name_,
                                         GetCellString(cell->Row, cell->Col), e.what()));
-    return;
+    parsed = engine->KeepUnreadable(*this, formula, dialect);
   }
   Formulas.AddFormula(cell->Row, cell->Col, parsed.TextA1, std::move(parsed.Parser));
   cell->Flags.Include(cfHasFormula);

@@ -56,8 +56,39 @@ TEST(ModelWithEngine, ProblemsWhileReadingAreLoggedWithTheCell) {
   fx.Book.CalcFormulasAfterReading();
   ASSERT_GE(fx.Book.Log.size(), 2u);
   EXPECT_NE(fx.Book.Log[0].find("\"Sheet1!B2\""), std::string::npos) << fx.Book.Log[0];
-  EXPECT_FALSE(fx.Sheet->HasFormula(fx.Sheet->FindCell(1, 1)));
+  EXPECT_EQ(fx.Sheet->ReadFormula(fx.Sheet->FindCell(1, 1)), "1+") << "kept as written";
   EXPECT_NE(fx.Book.Log[1].find("Circular reference"), std::string::npos) << fx.Book.Log[1];
+}
+
+// Formulas of other programs that the parser cannot read are kept for saving in the format they
+// came from; in another dialect they print as #NAME?, the value they calculate to.
+TEST(ModelWithEngine, UnreadableFormulasPrintAsWrittenInTheirOwnDialect) {
+  test::TFormulaBook fx;
+  TsFormulaEngine& engine = *GetFormulaEngine();
+  struct TCase {
+    const char* text;
+    TsFormulaDialect from;
+    const char* a1;
+    const char* ods;
+  } cases[] = {{"SUM({1,2,3})", fdExcelA1, "SUM({1,2,3})", "#NAME?"},
+               {"SUM({1;2})", fdOpenDocument, "#NAME?", "SUM({1;2})"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_THROW(engine.ParseFormula(*fx.Sheet, 0, 0, c.text, c.from), ETabulo);
+    TsFormulaEngine::TParseResult kept = engine.KeepUnreadable(*fx.Sheet, c.text, c.from);
+    EXPECT_EQ(kept.TextA1, c.a1);
+    TsFormula f;
+    f.Text = kept.TextA1;
+    f.Parser = std::move(kept.Parser);
+    EXPECT_EQ(engine.FormulaAsString(*fx.Sheet, f, fdOpenDocument), c.ods);
+    EXPECT_EQ(engine.FormulaAsString(*fx.Sheet, f, fdLocalized), c.text) << "the user sees the text";
+  }
+  fx.Book.SetReadWriteFlag(rwfRead);
+  fx.Sheet->WriteFormula(2, 2, "=SUM({1,2,3})");
+  fx.Book.SetReadWriteFlag(rwfNormal);
+  fx.Book.CalcFormulas();
+  EXPECT_EQ(fx.Sheet->ReadFormula(fx.Sheet->FindCell(2, 2)), "SUM({1,2,3})");
+  EXPECT_EQ(fx.Sheet->ReadAsText(2, 2), "#NAME?");
 }
 
 TEST(ModelWithEngine, SheetChangesRewriteStoredFormulas) {

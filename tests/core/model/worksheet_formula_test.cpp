@@ -110,7 +110,8 @@ TEST_F(WorksheetFormula, SyntaxErrorWhileReadingIsLogged) {
   book.SetReadWriteFlag(rwfNormal);
   ASSERT_EQ(book.Log.size(), 1u);
   EXPECT_EQ(book.Log[0], "Formula error in cell \"Sheet1!B2\": Unexpected end of expression");
-  EXPECT_FALSE(sheet.HasFormula(cell));
+  EXPECT_TRUE(sheet.HasFormula(cell)) << "kept as written, so that saving gives it back";
+  EXPECT_EQ(sheet.ReadFormula(cell), "1+");
   EXPECT_EQ(events, 0);
 }
 

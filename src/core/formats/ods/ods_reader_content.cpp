@@ -617,16 +617,17 @@ void TsSpreadOpenDocReader::ReadFormulaCell(PCell cell, const pugi::xml_node& no
   TsFormulaEngine* engine = GetFormulaEngine();
   if (!engine) return;
   TsFormulaDialect dialect = prefix == "msoxl" ? fdExcelA1 : fdOpenDocument;
+  TsFormulaEngine::TParseResult parsed;
   try {
-    TsFormulaEngine::TParseResult parsed =
-        engine->ParseFormula(*sheet_, cell->Row, cell->Col, body, dialect);
-    sheet_->Formulas.AddFormula(cell->Row, cell->Col, parsed.TextA1, std::move(parsed.Parser));
-    cell->Flags.Include(cfHasFormula);
-    cell->Flags.Set(cf3dFormula, parsed.RefersToOtherSheets);
+    parsed = engine->ParseFormula(*sheet_, cell->Row, cell->Col, body, dialect);
   } catch (const ETabulo& e) {
     workbook_.AddErrorMsg(fmt::sprintf(msg::kFormulaErrorInCell, sheet_->Name(),
                                        GetCellString(cell->Row, cell->Col), e.what()));
+    parsed = engine->KeepUnreadable(*sheet_, body, dialect);
   }
+  sheet_->Formulas.AddFormula(cell->Row, cell->Col, parsed.TextA1, std::move(parsed.Parser));
+  cell->Flags.Include(cfHasFormula);
+  cell->Flags.Set(cf3dFormula, parsed.RefersToOtherSheets);
 }
 
 }  // namespace cellora

@@ -108,6 +108,19 @@ TEST(XlsxReader, SharedFormulasAreKeyedBySheet) {
   EXPECT_TRUE(LogContains(book, "shared formula index"));
 }
 
+TEST(XlsxReader, AFormulaThatCannotBeReadIsLoggedAndWrittenBack) {
+  TsWorkbook book;
+  book.Options.Include(boReadFormulas);
+  ReadPackage(book, MakePackage(MinimalPackage(
+                        {"<sheetData><row r=\"1\"><c r=\"A1\"><f>SUM({1,2,3})</f><v>6</v></c></row></sheetData>"})));
+  EXPECT_TRUE(LogContains(book, "\"Sheet1!A1\""));
+  EXPECT_EQ(Sheet(book).ReadAsNumber(0, 0), 6) << "the value the file holds stays until calculated";
+  TsWorkbook back;
+  back.Options.Include(boReadFormulas);
+  ReadPackage(back, testing::WritePackage(book));
+  EXPECT_EQ(Sheet(back).ReadFormula(Sheet(back).FindCell(0, 0)), "SUM({1,2,3})");
+}
+
 TEST(XlsxReader, StylesFontsFillsBordersAlignment) {
   const char* styles =
       "<numFmts count=\"1\"><numFmt numFmtId=\"200\" formatCode=\"0.000\"/></numFmts>"
