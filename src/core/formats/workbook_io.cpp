@@ -65,10 +65,10 @@ void CommitReadContent(TsWorkbook& book, TsSpreadFormatID id, const TReadAction&
   std::unique_ptr<TsWorkbook> scratch = NewScratchWorkbook(book);
   RunRead(*scratch, id, action);
   {
+    // The sheets move over whole, with the bounds RunRead found for them.
     TsNotificationGuard quiet(book);
     book.TakeContentFrom(*scratch);
   }
-  book.UpdateCaches();
   if (book.Options.Contains(boAutoCalc)) book.CalcFormulasAfterReading();
   book.FileFormatID = id;
   if (book.OnOpenWorkbook) book.OnOpenWorkbook(book);

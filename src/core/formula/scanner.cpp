@@ -27,17 +27,24 @@ bool AllOf(std::string_view s, bool (*pred)(char)) {
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Position of the first (or last) `sep` outside quoted sheet names; npos when there is none.
+size_t FindUnquoted(std::string_view s, char sep, bool last) {
+  size_t at = std::string_view::npos;
+  bool quoted = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\'') quoted = !quoted;
+    else if (s[i] == sep && !quoted && (last || at == std::string_view::npos)) at = i;
+  }
+  return at;
+}
+
 // "A:C", "$A:$C", "1:3", "$1:$3", each with an optional sheet prefix ("Sheet1!", "'My Sheet'!"),
 // spelled out as the cell range they cover: "A$1:C$1048576" and "$A1:$XFD3". Rows of a column
 // reference and columns of a row reference never move when the formula is copied. Empty when
 // the text is no such reference.
 std::string SpellOutWholeLines(std::string_view text) {
-  size_t start = 0;
-  bool quoted = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\'') quoted = !quoted;
-    else if (text[i] == '!' && !quoted) start = i + 1;
-  }
+  const size_t bang = FindUnquoted(text, '!', true);
+  const size_t start = bang == std::string_view::npos ? 0 : bang + 1;
   const std::string_view prefix = text.substr(0, start), lines = text.substr(start);
   const size_t colon = lines.find(':');
   if (colon == std::string_view::npos) return {};
@@ -59,21 +66,12 @@ std::string SpellOutWholeLines(std::string_view text) {
 // in the A1 notation SpellOutWholeLines reads ("A:B", "$1:3", "Sheet2!A:B"); empty for anything
 // else.
 std::string OdsWholeLinesToA1(std::string_view inner) {
-  auto splitAt = [](std::string_view s, char sep, bool last) {
-    size_t at = std::string_view::npos;
-    bool quoted = false;
-    for (size_t i = 0; i < s.size(); ++i) {
-      if (s[i] == '\'') quoted = !quoted;
-      else if (s[i] == sep && !quoted && (last || at == std::string_view::npos)) at = i;
-    }
-    return at;
-  };
-  const size_t colon = splitAt(inner, ':', false);
+  const size_t colon = FindUnquoted(inner, ':', false);
   if (colon == std::string_view::npos) return {};
   std::string_view sides[2] = {inner.substr(0, colon), inner.substr(colon + 1)};
   std::string_view sheets[2], refs[2];
   for (int i = 0; i < 2; ++i) {
-    const size_t dot = splitAt(sides[i], '.', true);
+    const size_t dot = FindUnquoted(sides[i], '.', true);
     if (dot == std::string_view::npos) return {};
     sheets[i] = sides[i].substr(0, dot);
     if (!sheets[i].empty() && sheets[i].front() == '$') sheets[i].remove_prefix(1);

@@ -161,6 +161,8 @@ class TsWorksheet : public TsBasicWorksheet {
   PCell WriteErrorValue(uint32_t row, uint32_t col, TsErrorValue error);
   void WriteFormula(PCell cell, std::string_view formula, bool localized = false,
                     bool r1c1 = false);
+  // The same for a formula in any dialect (readers of other formats).
+  void WriteFormula(PCell cell, std::string_view formula, TsFormulaDialect dialect);
   PCell WriteFormula(uint32_t row, uint32_t col, std::string_view formula, bool localized = false,
                      bool r1c1 = false);
   // Keeps WriteFormula(0, 0, "A1") from also matching the cell form (0 is a null pointer).

@@ -289,6 +289,10 @@ PCell TsWorksheet::WriteErrorValue(uint32_t row, uint32_t col, TsErrorValue erro
 // --- Formulas ----------------------------------------------------------------------------------
 
 void TsWorksheet::WriteFormula(PCell cell, std::string_view formula, bool localized, bool r1c1) {
+  WriteFormula(cell, formula, localized ? fdLocalized : (r1c1 ? fdExcelR1C1 : fdExcelA1));
+}
+
+void TsWorksheet::WriteFormula(PCell cell, std::string_view formula, TsFormulaDialect dialect) {
   if (!cell) return;
   if (formula.empty()) {
     DeleteFormula(cell);
@@ -305,7 +309,6 @@ void TsWorksheet::WriteFormula(PCell cell, std::string_view formula, bool locali
   }
   TsFormulaEngine* engine = GetFormulaEngine();
   if (!engine) throw ETabulo(msg::kNoFormulaEngine);
-  TsFormulaDialect dialect = localized ? fdLocalized : (r1c1 ? fdExcelR1C1 : fdExcelA1);
   TsFormulaEngine::TParseResult parsed;
   try {
     parsed = engine->ParseFormula(*this, cell->Row, cell->Col, formula, dialect);

@@ -614,20 +614,9 @@ void TsSpreadOpenDocReader::ReadFormulaCell(PCell cell, const pugi::xml_node& no
     cell->Flags.Include(cfHasFormula);
     return;
   }
-  TsFormulaEngine* engine = GetFormulaEngine();
-  if (!engine) return;
-  TsFormulaDialect dialect = prefix == "msoxl" ? fdExcelA1 : fdOpenDocument;
-  TsFormulaEngine::TParseResult parsed;
-  try {
-    parsed = engine->ParseFormula(*sheet_, cell->Row, cell->Col, body, dialect);
-  } catch (const ETabulo& e) {
-    workbook_.AddErrorMsg(fmt::sprintf(msg::kFormulaErrorInCell, sheet_->Name(),
-                                       GetCellString(cell->Row, cell->Col), e.what()));
-    parsed = engine->KeepUnreadable(*sheet_, body, dialect);
-  }
-  sheet_->Formulas.AddFormula(cell->Row, cell->Col, parsed.TextA1, std::move(parsed.Parser));
-  cell->Flags.Include(cfHasFormula);
-  cell->Flags.Set(cf3dFormula, parsed.RefersToOtherSheets);
+  if (!GetFormulaEngine()) return;
+  // While reading, a formula that does not parse is logged and kept as written.
+  sheet_->WriteFormula(cell, body, prefix == "msoxl" ? fdExcelA1 : fdOpenDocument);
 }
 
 }  // namespace cellora
