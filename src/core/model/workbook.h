@@ -122,6 +122,12 @@ class TsWorkbook : public TsBasicWorkbook {
   void LockRebuild() { ++rebuildLock_; }
   void UnlockRebuild() { --rebuildLock_; }
 
+  // Counts changes that move cells or sheets as a whole (rows or columns inserted or deleted,
+  // sheets added, removed, moved or renamed, defined names changed): whatever caches positions of
+  // cells or sheets (the calculation's dependency index) is stale once it differs.
+  uint64_t StructureVersion() const { return structureVersion_; }
+  void StructureChanged() { ++structureVersion_; }
+
   TsReadWriteFlag ReadWriteFlag() const { return readWriteFlag_; }
   void SetReadWriteFlag(TsReadWriteFlag flag) { readWriteFlag_ = flag; }
   bool IsReading() const { return readWriteFlag_ == rwfRead; }
@@ -235,6 +241,7 @@ class TsWorkbook : public TsBasicWorkbook {
   int32_t formulaLock_ = 0;
   int32_t notificationCounter_ = 0;
   int32_t rebuildLock_ = 0;
+  uint64_t structureVersion_ = 0;
   bool calculatingAfterRead_ = false;
 
   struct TDateTimeParamsCache {
