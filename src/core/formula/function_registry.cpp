@@ -232,6 +232,7 @@ void TsBuiltInExpressionManager::AddTableEntry(TsBuiltInExprCategory category,
   TsBuiltInExprIdentifierDef* def =
       AddFunction(category, d.Name, d.ResultType, d.ParameterTypes, d.ExcelCode, d.CallBack);
   def->LazyFunction = d.Lazy;
+  def->Traits = d.Traits;
 }
 
 TsBuiltInExprIdentifierDef* TsBuiltInExpressionManager::Identifier(int index) const {

@@ -47,6 +47,18 @@ using TsLazyFunction = void (*)(TsExpressionResult& result, TsLazyArguments& arg
 
 class TsExprIdentifierDefs;
 
+// What a recalculation must know about a function beyond its arguments' values.
+enum TsFunctionTrait : uint8_t {
+  // Its result can change without any cell changing (RAND, NOW, INDIRECT): a formula that calls
+  // it is recalculated after every change.
+  ftVolatile,
+  // Its result depends on where its own cell or its references are, not only on their values
+  // (ROW, COLUMN, ADDRESS): a formula that calls it is recalculated when inserting or deleting
+  // rows or columns moves it or its references.
+  ftReadsPosition
+};
+using TsFunctionTraits = TSet<TsFunctionTrait, uint8_t>;
+
 class TsExprIdentifierDef {
  public:
   explicit TsExprIdentifierDef(TsExprIdentifierDefs* owner = nullptr) : owner_(owner) {}
@@ -55,6 +67,7 @@ class TsExprIdentifierDef {
   TsExprIdentifierType IdentifierType = itVariable;
   int32_t ExcelCode = -1;
   bool VariableArgumentCount = false;
+  TsFunctionTraits Traits;
   TsExprFunctionEvent OnGetFunctionValue;
   TsExprFunctionCallBack FunctionCallBack = nullptr;
   TsLazyFunction LazyFunction = nullptr;  // when set, used instead of the callbacks
@@ -146,6 +159,7 @@ struct TsBuiltinDef {
   int32_t ExcelCode;
   TsExprFunctionCallBack CallBack;
   TsLazyFunction Lazy = nullptr;
+  TsFunctionTraits Traits = {};
 };
 
 class TsBuiltInExpressionManager {

@@ -219,11 +219,11 @@ void RegisterDateTimeFunctions(TsFunctionRegistry& r) {
       {"HOUR", 'I', "?", 71, FnHour},
       {"MINUTE", 'I', "?", 72, FnMinute},
       {"MONTH", 'I', "?", 68, FnMonth},
-      {"NOW", 'D', "", 74, FnNow},
+      {"NOW", 'D', "", 74, FnNow, nullptr, {ftVolatile}},
       {"SECOND", 'I', "?", 73, FnSecond},
       {"TIME", 'D', "III", 66, FnTime},
       {"TIMEVALUE", 'D', "S", 141, FnTimeValue},
-      {"TODAY", 'D', "", 221, FnToday},
+      {"TODAY", 'D', "", 221, FnToday, nullptr, {ftVolatile}},
       {"WEEKDAY", 'I', "?i", 70, FnWeekday},
       {"YEAR", 'I', "?", 69, FnYear},
   };

@@ -267,12 +267,12 @@ void FnMatch(TResult& result, const TArgs& args) {
 void RegisterLookupFunctions(TsFunctionRegistry& r) {
   static const TsBuiltinDef kDefs[] = {
       {"ADDRESS", 'S', "IIibs", 219, FnAddress},
-      {"COLUMN", 'I', "r", 9, FnColumn},
+      {"COLUMN", 'I', "r", 9, FnColumn, nullptr, {ftReadsPosition}},
       {"HYPERLINK", 'S', "Ss", 359, FnHyperlink},
       {"INDEX", 'C', "RIi", 29, FnIndex},
-      {"INDIRECT", 'C', "Sb", 148, FnIndirect},
+      {"INDIRECT", 'C', "Sb", 148, FnIndirect, nullptr, {ftVolatile}},
       {"MATCH", 'I', "SRi", 64, FnMatch},
-      {"ROW", 'I', "r", 8, FnRow},
+      {"ROW", 'I', "r", 8, FnRow, nullptr, {ftReadsPosition}},
   };
   r.Add(bcLookup, kDefs);
 }

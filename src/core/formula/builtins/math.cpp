@@ -192,7 +192,7 @@ void RegisterMathFunctions(TsFunctionRegistry& r) {
       {"PI", 'F', "", 19, FnPi},
       {"POWER", 'F', "FF", 337, FnPower},
       {"RADIANS", 'F', "F", 342, FnRadians},
-      {"RAND", 'F', "", 63, FnRand},
+      {"RAND", 'F', "", 63, FnRand, nullptr, {ftVolatile}},
       {"ROUND", 'F', "FF", 27, FnRound},
       {"ROUNDDOWN", 'F', "FF", 213, FnRoundDown},
       {"ROUNDUP", 'F', "FF", 212, FnRoundUp},
