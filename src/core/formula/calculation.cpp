@@ -6,6 +6,7 @@
 
 #include "base/exceptions.h"
 #include "base/messages.h"
+#include "formula/calc_context.h"
 #include "formula/parser.h"
 #include "model/workbook.h"
 #include "model/worksheet.h"
@@ -224,6 +225,7 @@ void CalcFormula(TsWorksheet& sheet, TsFormula& formula) {
   if (formula.Text.empty() && !formula.Parser) throw ECalcEngine(msg::kNoFormulaSpecified);
   {
     // Results stored here do not each start a workbook calculation; one follows below.
+    if (!book.IsCalculating()) CalcContextOf(book).BeginCalculationPass();
     TsCalcGuard calc(book);
     RunDriver(sheet, formula);
   }
@@ -233,6 +235,7 @@ void CalcFormula(TsWorksheet& sheet, TsFormula& formula) {
 
 void CalcFormulas(TsWorkbook& book) {
   if (book.Options.Contains(boIgnoreFormulas)) return;
+  CalcContextOf(book).BeginCalculationPass();
   TsCalcGuard calc(book);
   for (int32_t i = 0; i < book.GetWorksheetCount(); ++i)
     for (TsFormula* f : book.GetWorksheetByIndex(i)->Formulas) f->CalcState = csNotCalculated;

@@ -53,6 +53,13 @@ struct TsCryptoInfo {
   int32_t SpinCount = 0;
 };
 
+// Calculation state that belongs to one workbook (the formula library's dependency index and the
+// caches of a calculation pass). The model only keeps it alive; the formula library derives it.
+class TsWorkbookCalcState {
+ public:
+  virtual ~TsWorkbookCalcState() = default;
+};
+
 // Fonts of the built-in set, in list order.
 inline constexpr int32_t DEFAULT_FONTINDEX = 0;
 inline constexpr int32_t HYPERLINK_FONTINDEX = 1;
@@ -209,6 +216,8 @@ class TsWorkbook : public TsBasicWorkbook {
   TsDefinedNames DefinedNames;
   TsCryptoInfo CryptoInfo;
   TsMetaData MetaData;
+  // Created by the formula library on first use; see TsWorkbookCalcState.
+  std::unique_ptr<TsWorkbookCalcState> CalcState;
 
   // --- Events (nothing is called while unassigned) ----------------------------------------
   using TSheetEvent = std::function<void(TsWorkbook&, TsWorksheet&)>;

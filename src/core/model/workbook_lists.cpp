@@ -183,6 +183,10 @@ void TsWorkbook::TakeContentFrom(TsWorkbook& source) {
   }
   worksheets_ = std::move(source.worksheets_);
   source.worksheets_.clear();
+  // Whatever the calculation kept about the old content describes other cells.
+  CalcState.reset();
+  source.CalcState.reset();
+  StructureChanged();
   for (auto& sheet : worksheets_) sheet->workbook_ = this;
   activeWorksheet_ = source.activeWorksheet_;
   source.activeWorksheet_ = nullptr;

@@ -1,0 +1,22 @@
+// The calculation state of one workbook, kept with the workbook (TsWorkbook::CalcState): caches
+// that live for one calculation pass and, later, the dependency index.
+#pragma once
+
+#include "model/workbook.h"
+
+namespace cellora {
+
+class TsCalcContext : public TsWorkbookCalcState {
+ public:
+  // Called when a calculation pass starts: whatever a pass caches about cell contents is dropped,
+  // since cells may have changed since the last pass.
+  void BeginCalculationPass() {}
+};
+
+// The workbook's calculation context, created on first use.
+inline TsCalcContext& CalcContextOf(TsWorkbook& book) {
+  if (!book.CalcState) book.CalcState = std::make_unique<TsCalcContext>();
+  return static_cast<TsCalcContext&>(*book.CalcState);
+}
+
+}  // namespace cellora
