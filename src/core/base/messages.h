@@ -57,6 +57,13 @@ inline constexpr const char* kReadCellDataRequired = "[TsWorkbook.PrepareBeforeR
 inline constexpr const char* kWriteCellDataRequired = "[TsWorkbook.PrepareBeforeWriting] At least one sheet must have an event handler \"OnWriteCellData\" for virtual mode.";
 inline constexpr const char* kRowColIndexOverflow = "Cannot insert: the last used %s would move past the largest index.";
 
+// Editing
+inline constexpr const char* kEditNoSuchSheet = "The worksheet this change belongs to no longer exists.";
+inline constexpr const char* kCellProtected = "Cell %s of the protected worksheet \"%s\" is locked. Unprotect the worksheet to change it.";
+inline constexpr const char* kSheetProtected = "The worksheet \"%s\" is protected. Unprotect it to %s.";
+inline constexpr const char* kLastWorksheet = "A workbook must keep at least one worksheet.";
+inline constexpr const char* kWrongSheetPassword = "The password is not correct.";
+
 // HTTP client
 inline constexpr const char* kHttpSetupFailed = "Could not set up the HTTP %s.";
 inline constexpr const char* kHttpReadTimeout = "Read timed out after %d milliseconds without data";

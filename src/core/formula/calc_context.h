@@ -1,16 +1,26 @@
-// The calculation state of one workbook, kept with the workbook (TsWorkbook::CalcState): caches
-// that live for one calculation pass and, later, the dependency index.
+// The calculation state of one workbook, kept with the workbook (TsWorkbook::CalcState): the
+// dependency index and the caches that live for one calculation pass.
 #pragma once
+
+#include <memory>
 
 #include "model/workbook.h"
 
 namespace cellora {
+
+class TsDependencyIndex;
+struct TsDependencyIndexDeleter {
+  void operator()(TsDependencyIndex* index) const;
+};
 
 class TsCalcContext : public TsWorkbookCalcState {
  public:
   // Called when a calculation pass starts: whatever a pass caches about cell contents is dropped,
   // since cells may have changed since the last pass.
   void BeginCalculationPass() {}
+
+  // Which formulas read which cells (formula/dependents.cpp); built on first use.
+  std::unique_ptr<TsDependencyIndex, TsDependencyIndexDeleter> Dependencies;
 };
 
 // The workbook's calculation context, created on first use.

@@ -219,6 +219,12 @@ void EnsureRangeCalculated(TsWorksheet& sheet, uint32_t row1, uint32_t col1, uin
   }
 }
 
+void CalcFormulaAndPrecedents(TsWorksheet& sheet, TsFormula& formula) {
+  if (sheet.Book().Options.Contains(boIgnoreFormulas)) return;
+  if (formula.Text.empty() && !formula.Parser) throw ECalcEngine(msg::kNoFormulaSpecified);
+  RunDriver(sheet, formula);
+}
+
 void CalcFormula(TsWorksheet& sheet, TsFormula& formula) {
   TsWorkbook& book = sheet.Book();
   if (book.Options.Contains(boIgnoreFormulas)) return;

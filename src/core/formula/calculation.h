@@ -23,6 +23,10 @@ TsSpreadsheetParser& FormulaParser(TsWorksheet& sheet, TsFormula& formula);
 // Calculates one formula and stores its result in its cell (the worksheet's CalcFormula).
 void CalcFormula(TsWorksheet& sheet, TsFormula& formula);
 
+// Calculates one formula and, first, the formulas it reads that are not calculated; unlike
+// CalcFormula it never goes on to a workbook calculation.
+void CalcFormulaAndPrecedents(TsWorksheet& sheet, TsFormula& formula);
+
 // Calculates every formula of the workbook, each at most once.
 void CalcFormulas(TsWorkbook& book);
 

@@ -3,6 +3,8 @@
 
 #include <fmt/printf.h>
 
+#include <algorithm>
+
 #include "base/exceptions.h"
 #include "base/messages.h"
 #include "model/formula_engine_link.h"
@@ -108,6 +110,8 @@ TsWorksheet* TsWorkbook::AddWorksheet(std::string_view name, bool replaceDuplica
   sheet->ActiveCellRow = 0;
   sheet->ActiveCellCol = 0;
   sheet->AssignName(validName);
+  StructureChanged();
+  if (changeSink_ && !IsReading()) changeSink_->SheetListChanged();
   if (NotificationsEnabled() && OnAddWorksheet) OnAddWorksheet(*this, *sheet);
   if (!activeWorksheet_) SelectWorksheet(sheet);
   return sheet;
@@ -116,11 +120,14 @@ TsWorksheet* TsWorkbook::AddWorksheet(std::string_view name, bool replaceDuplica
 void TsWorkbook::SelectWorksheet(TsWorksheet* sheet) {
   if (sheet && GetWorksheetIndex(sheet) < 0) throw ETabulo(msg::kSheetNotInWorkbook);
   activeWorksheet_ = sheet;
+  if (changeSink_ && !IsReading()) changeSink_->ActiveSheetChanged();
   if (!IsReading() && sheet && OnSelectWorksheet) OnSelectWorksheet(*this, *sheet);
 }
 
 void TsWorkbook::ChangedWorksheet(TsWorksheet* sheet) {
-  if (IsReading() || !NotificationsEnabled() || !sheet) return;
+  if (IsReading() || !sheet) return;
+  if (changeSink_) changeSink_->SheetChanged(*sheet);
+  if (!NotificationsEnabled()) return;
   if (OnChangeWorksheet) OnChangeWorksheet(*this, *sheet);
 }
 
@@ -146,6 +153,14 @@ void TsWorkbook::FixFormulasForRemovedSheet(int32_t removedIndex, bool& changed)
 void TsWorkbook::RemoveWorksheet(TsWorksheet* sheet) {
   int32_t index = GetWorksheetIndex(sheet);
   if (GetWorksheetCount() < 2 || index < 0) return;
+  std::unique_ptr<TsWorksheet> doomed = DetachWorksheet(index);
+  if (!changeSink_ && Options.Contains(boAutoCalc)) CalcFormulas();
+  if (OnRemoveWorksheet) OnRemoveWorksheet(*this, index);
+}
+
+std::unique_ptr<TsWorksheet> TsWorkbook::DetachWorksheet(int32_t index) {
+  if (GetWorksheetCount() < 2 || index < 0 || index >= GetWorksheetCount()) return nullptr;
+  TsWorksheet* sheet = worksheets_[static_cast<size_t>(index)].get();
   if (OnRemovingWorksheet) OnRemovingWorksheet(*this, *sheet);
   bool changed = false;
   FixFormulasForRemovedSheet(index, changed);
@@ -153,20 +168,79 @@ void TsWorkbook::RemoveWorksheet(TsWorksheet* sheet) {
     int32_t neighbour = index + 1 < GetWorksheetCount() ? index + 1 : index - 1;
     SelectWorksheet(worksheets_[static_cast<size_t>(neighbour)].get());
   }
-  DestroySheetAt(index);
+  std::unique_ptr<TsWorksheet> detached = std::move(worksheets_[static_cast<size_t>(index)]);
+  worksheets_.erase(worksheets_.begin() + index);
   if (changed) RebuildFormulas();
-  if (Options.Contains(boAutoCalc)) CalcFormulas();
-  if (OnRemoveWorksheet) OnRemoveWorksheet(*this, index);
+  StructureChanged();
+  if (changeSink_) changeSink_->SheetListChanged();
+  return detached;
 }
 
-void TsWorkbook::DestroySheetAt(int32_t index) {
-  std::unique_ptr<TsWorksheet> doomed = std::move(worksheets_[static_cast<size_t>(index)]);
-  worksheets_.erase(worksheets_.begin() + index);
+// Parsed formulas hold sheets by position; after sheets moved, those that refer to other sheets
+// are parsed again from their texts, which name the sheets.
+void TsWorkbook::ReparseSheetReferences() {
+  bool names = DefinedNames.Count() > 0;
+  for (const auto& sheet : worksheets_) names = names || sheet->DefinedNames.Count() > 0;
+  for (const auto& sheet : worksheets_) {
+    for (TsFormula* formula : sheet->Formulas) {
+      if (!formula->Parser || formula->Text.empty()) continue;
+      const TCell* cell = sheet->FindCell(formula->Row, formula->Col);
+      // Defined names are copied into each parser with their sheet positions.
+      if (names || (cell && cell->Flags.Contains(cf3dFormula))) formula->Parser.reset();
+    }
+  }
+}
+
+void TsWorkbook::InsertWorksheet(std::unique_ptr<TsWorksheet> sheet, int32_t index) {
+  if (!sheet) return;
+  if (GetWorksheetByName(sheet->Name()))
+    throw ETabulo(fmt::sprintf(msg::kDuplicateWorksheet, sheet->Name()));
+  index = std::clamp<int32_t>(index, 0, GetWorksheetCount());
+  sheet->workbook_ = this;
+  worksheets_.insert(worksheets_.begin() + index, std::move(sheet));
+  ReparseSheetReferences();
+  StructureChanged();
+  if (changeSink_) changeSink_->SheetListChanged();
+  if (NotificationsEnabled() && OnAddWorksheet) OnAddWorksheet(*this, *worksheets_[static_cast<size_t>(index)]);
+}
+
+void TsWorkbook::MoveWorksheet(int32_t from, int32_t to) {
+  const int32_t count = GetWorksheetCount();
+  if (from < 0 || from >= count || to < 0 || to >= count || from == to) return;
+  // Where each old position ends up.
+  std::vector<int32_t> newIndex(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t n = i;
+    if (i == from) n = to;
+    else if (from < to && i > from && i <= to) n = i - 1;
+    else if (to < from && i >= to && i < from) n = i + 1;
+    newIndex[static_cast<size_t>(i)] = n;
+  }
+  auto moved = std::move(worksheets_[static_cast<size_t>(from)]);
+  worksheets_.erase(worksheets_.begin() + from);
+  worksheets_.insert(worksheets_.begin() + to, std::move(moved));
+  auto remap = [&](TsDefinedNames& names) {
+    for (int32_t i = 0; i < names.Count(); ++i) {
+      TsDefinedName& n = names.Item(i);
+      if (n.IsIllegalRef()) continue;
+      auto map = [&](int32_t s) { return s >= 0 && s < count ? newIndex[static_cast<size_t>(s)] : s; };
+      int32_t a = map(n.Range.Sheet1), b = map(n.Range.Sheet2);
+      n.Range.Sheet1 = std::min(a, b);
+      n.Range.Sheet2 = std::max(a, b);
+    }
+  };
+  remap(DefinedNames);
+  for (const auto& sheet : worksheets_) remap(sheet->DefinedNames);
+  ReparseSheetReferences();
+  StructureChanged();
+  if (changeSink_) changeSink_->SheetListChanged();
 }
 
 void TsWorkbook::RemoveAllWorksheets() {
   activeWorksheet_ = nullptr;
   worksheets_.clear();
+  StructureChanged();
+  if (changeSink_) changeSink_->SheetListChanged();
   if (NotificationsEnabled() && OnRemoveWorksheet) OnRemoveWorksheet(*this, -1);
 }
 

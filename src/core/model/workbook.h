@@ -14,6 +14,7 @@
 #include "base/types.h"
 #include "model/cell_format_list.h"
 #include "model/cells.h"
+#include "model/change_sink.h"
 #include "model/defined_names.h"
 #include "model/font_list.h"
 #include "model/metadata.h"
@@ -110,6 +111,15 @@ class TsWorkbook : public TsBasicWorkbook {
   TsWorksheet* ActiveWorksheet() const { return activeWorksheet_; }
   void SelectWorksheet(TsWorksheet* sheet);
   void RemoveWorksheet(TsWorksheet* sheet);
+  // Takes the sheet at `index` out of the workbook as RemoveWorksheet does (references to it
+  // become #REF!, a neighbour becomes active) and hands it over instead of destroying it, so
+  // that an undo can put the same sheet back. nullptr when it is the only sheet.
+  std::unique_ptr<TsWorksheet> DetachWorksheet(int32_t index);
+  // Puts a sheet back at `index` (clamped). Formula texts are left as they are: the caller puts
+  // back those that the removal changed.
+  void InsertWorksheet(std::unique_ptr<TsWorksheet> sheet, int32_t index);
+  // Moves the sheet at `from` to position `to`; references follow the sheets by name.
+  void MoveWorksheet(int32_t from, int32_t to);
   void RemoveAllWorksheets();
   void ChangedWorksheet(TsWorksheet* sheet);
 
@@ -134,6 +144,11 @@ class TsWorkbook : public TsBasicWorkbook {
   // cells or sheets (the calculation's dependency index) is stale once it differs.
   uint64_t StructureVersion() const { return structureVersion_; }
   void StructureChanged() { ++structureVersion_; }
+
+  // The edit layer that collects this workbook's changes, or nullptr. While one is attached, a
+  // change does not start a recalculation by itself: the edit layer recalculates once per action.
+  TsChangeSink* ChangeSink() const { return changeSink_; }
+  void SetChangeSink(TsChangeSink* sink) { changeSink_ = sink; }
 
   TsReadWriteFlag ReadWriteFlag() const { return readWriteFlag_; }
   void SetReadWriteFlag(TsReadWriteFlag flag) { readWriteFlag_ = flag; }
@@ -237,7 +252,7 @@ class TsWorkbook : public TsBasicWorkbook {
   void AddDefaultFormat();
   bool SheetNameInUse(std::string_view name, const TsWorksheet* except) const;
   void FixFormulasForRemovedSheet(int32_t removedIndex, bool& changed);
-  void DestroySheetAt(int32_t index);
+  void ReparseSheetReferences();
 
   std::vector<std::unique_ptr<TsWorksheet>> worksheets_;
   TsWorksheet* activeWorksheet_ = nullptr;
@@ -251,6 +266,7 @@ class TsWorkbook : public TsBasicWorkbook {
   int32_t notificationCounter_ = 0;
   int32_t rebuildLock_ = 0;
   uint64_t structureVersion_ = 0;
+  TsChangeSink* changeSink_ = nullptr;
   bool calculatingAfterRead_ = false;
 
   struct TDateTimeParamsCache {

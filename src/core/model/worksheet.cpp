@@ -62,6 +62,8 @@ void TsWorksheet::SetName(std::string_view name) {
   name_ = name;
   if (fileIO) return;
   workbook_->RebuildFormulas();
+  workbook_->StructureChanged();
+  if (TsChangeSink* sink = workbook_->ChangeSink()) sink->SheetListChanged();
   if (workbook_->OnRenameWorksheet) workbook_->OnRenameWorksheet(*workbook_, *this);
 }
 
@@ -235,23 +237,29 @@ void TsWorksheet::DeleteFormula(PCell cell) {
 
 void TsWorksheet::ChangedCell(uint32_t row, uint32_t col) {
   if (workbook_->IsReading()) return;
-  if (workbook_->Options.Contains(boAutoCalc) && !workbook_->IsCalculating())
+  if (TsChangeSink* sink = workbook_->ChangeSink()) {
+    sink->CellChanged(*this, row, col, workbook_->FormulasLocked());
+  } else if (workbook_->Options.Contains(boAutoCalc) && !workbook_->IsCalculating()) {
     workbook_->CalcFormulas();
+  }
   if (workbook_->NotificationsEnabled() && OnChangeCell) OnChangeCell(*this, row, col);
 }
 
 void TsWorksheet::ChangedFont(uint32_t row, uint32_t col) {
   if (workbook_->IsReading()) return;
+  if (TsChangeSink* sink = workbook_->ChangeSink()) sink->CellChanged(*this, row, col, false);
   if (workbook_->NotificationsEnabled() && OnChangeFont) OnChangeFont(*this, row, col);
 }
 
 void TsWorksheet::ChangedRow(uint32_t row) {
   if (workbook_->IsReading()) return;
+  if (TsChangeSink* sink = workbook_->ChangeSink()) sink->RowChanged(*this, row);
   if (workbook_->NotificationsEnabled() && OnChangeRow) OnChangeRow(*this, row);
 }
 
 void TsWorksheet::ChangedCol(uint32_t col) {
   if (workbook_->IsReading()) return;
+  if (TsChangeSink* sink = workbook_->ChangeSink()) sink->ColChanged(*this, col);
   if (workbook_->NotificationsEnabled() && OnChangeCol) OnChangeCol(*this, col);
 }
 

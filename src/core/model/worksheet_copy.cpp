@@ -162,6 +162,8 @@ void TsWorksheet::FixFormulasForMovedCell(uint32_t fromRow, uint32_t fromCol, ui
                                           uint32_t toCol) {
   TsFormulaEngine* engine = GetFormulaEngine();
   if (!engine || workbook_->Options.Contains(boIgnoreFormulas)) return;
+  // Formulas elsewhere now read other cells than before.
+  workbook_->StructureChanged();
   for (int32_t i = 0; i < workbook_->GetWorksheetCount(); ++i) {
     TsWorksheet& sheet = *workbook_->GetWorksheetByIndex(i);
     for (TsFormula* formula : sheet.Formulas)
@@ -203,6 +205,7 @@ void TsWorksheet::MoveCol(uint32_t fromCol, uint32_t toCol) {
     Formulas.MoveAlongRow(row, fromCol, toCol);
   }
   ResetCaches();
+  workbook_->StructureChanged();
 }
 
 }  // namespace cellora

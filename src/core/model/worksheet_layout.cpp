@@ -363,6 +363,7 @@ void TsWorksheet::SelectCell(uint32_t row, uint32_t col) {
   }
   ActiveCellRow = row;
   ActiveCellCol = col;
+  if (TsChangeSink* sink = workbook_->ChangeSink()) sink->ActiveCellChanged(*this);
   if (workbook_->NotificationsEnabled() && OnSelectCell) OnSelectCell(*this, row, col);
 }
 
@@ -411,6 +412,7 @@ void TsWorksheet::EraseSelection(bool keepFormat) {
 void TsWorksheet::SetZoomFactor(double value) {
   if (value == zoomFactor_) return;
   zoomFactor_ = value;
+  if (TsChangeSink* sink = workbook_->ChangeSink()) sink->SheetChanged(*this);
   if (OnZoom) OnZoom(*this);
 }
 

@@ -1,0 +1,340 @@
+// The edit session: one undo step, one recalculation and one notification per action; undo and
+// redo give back the exact states; the modified flag follows the history; failures leave nothing
+// behind.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "base/exceptions.h"
+#include "edit/cell_commands.h"
+#include "edit/sheet_commands.h"
+#include "edit_test_util.h"
+#include "formula/function_registry.h"
+
+namespace cellora::test {
+namespace {
+
+// Each row builds a command against the fixture; applying, undoing and redoing it must move the
+// workbook exactly between its two states.
+struct TCommandCase {
+  const char* Name;
+  std::function<std::unique_ptr<TsEditCommand>(TsWorkbook&)> Make;
+};
+
+void Fixture(TsEditSession& s) {
+  TsWorkbook& book = s.Workbook();
+  TsWorksheet& sh = *book.GetFirstWorksheet();
+  sh.WriteNumber(0, 0, 1);                      // A1
+  sh.WriteNumber(1, 0, 2);                      // A2
+  sh.WriteFormula(0, 1, "A1+A2");               // B1
+  sh.WriteText(2, 0, "a longer text value");    // A3
+  sh.WriteComment(sh.GetCell(2, 0), "note");
+  sh.WriteHyperlink(3, 0, "https://example.org/x");
+  sh.MergeCells(5, 0, 6, 1);                    // A6:B7
+  sh.WriteFontStyle(sh.GetCell(0, 0), {fssBold});
+  sh.WriteColWidth(2, 30, suMillimeters);
+  sh.HideRow(8);
+  TsWorksheet& two = *book.AddWorksheet("Two");
+  two.WriteFormula(0, 0, "Sheet1!A1*10");
+  book.SelectWorksheet(&sh);
+  book.CalcFormulas();
+}
+
+TEST(EditCommands, EachCommandUndoesAndRedoesExactly) {
+  const std::vector<TCommandCase> cases = {
+      {"type number", [](TsWorkbook&) { return std::make_unique<TsSetCellTextCommand>(0, 0, 0, "42"); }},
+      {"type formula", [](TsWorkbook&) { return std::make_unique<TsSetCellTextCommand>(0, 4, 2, "=SUM(A1:A2)*2"); }},
+      {"type over formula", [](TsWorkbook&) { return std::make_unique<TsSetCellTextCommand>(0, 0, 1, "text"); }},
+      {"type date", [](TsWorkbook&) { return std::make_unique<TsSetCellTextCommand>(0, 9, 9, "2024-03-05"); }},
+      {"type empty", [](TsWorkbook&) { return std::make_unique<TsSetCellTextCommand>(0, 2, 0, ""); }},
+      {"type into merge", [](TsWorkbook&) { return std::make_unique<TsSetCellTextCommand>(0, 5, 0, "m"); }},
+      {"clear content", [](TsWorkbook&) { return std::make_unique<TsClearCellsCommand>(0, std::vector{Range("A1:B4")}); }},
+      {"clear formats", [](TsWorkbook&) { return std::make_unique<TsClearCellsCommand>(0, std::vector{Range("A1:A1")}, clFormats); }},
+      {"clear all", [](TsWorkbook&) { return std::make_unique<TsClearCellsCommand>(0, std::vector{Range("A1:B7")}, clAll); }},
+      {"clear two ranges", [](TsWorkbook&) { return std::make_unique<TsClearCellsCommand>(0, std::vector{Range("A1:A1"), Range("A3:A4")}); }},
+      {"bold", [](TsWorkbook&) { return std::make_unique<TsCellFormatCommand>(0, std::vector{Range("A1:C3")}, "Bold",
+          [](TsWorksheet& sh, PCell c) { sh.WriteFontStyle(c, {fssBold, fssItalic}); }); }},
+      {"merge", [](TsWorkbook&) { return std::make_unique<TsMergeCellsCommand>(0, Range("C1:D2"), true); }},
+      {"merge over merge", [](TsWorkbook&) { return std::make_unique<TsMergeCellsCommand>(0, Range("A5:C7"), true); }},
+      {"unmerge", [](TsWorkbook&) { return std::make_unique<TsMergeCellsCommand>(0, Range("B7:B7"), false); }},
+      {"new comment", [](TsWorkbook&) { return std::make_unique<TsSetCommentCommand>(0, 0, 0, "hello"); }},
+      {"delete comment", [](TsWorkbook&) { return std::make_unique<TsSetCommentCommand>(0, 2, 0, ""); }},
+      {"new hyperlink", [](TsWorkbook&) { return std::make_unique<TsSetHyperlinkCommand>(0, 1, 1, "#Two!A1"); }},
+      {"delete hyperlink", [](TsWorkbook&) { return std::make_unique<TsSetHyperlinkCommand>(0, 3, 0, ""); }},
+      {"zoom", [](TsWorkbook&) { return MakeZoomCommand(0, 1.5); }},
+      {"freeze", [](TsWorkbook&) { return MakeFrozenPanesCommand(0, 4, 2); }},
+      {"grid lines", [](TsWorkbook&) { return MakeSheetOptionCommand(0, soShowGridLines, false); }},
+      {"tab colour", [](TsWorkbook&) { return MakeTabColorCommand(1, scRed); }},
+      {"protect", [](TsWorkbook&) { return MakeProtectionCommand(0, true, kDefaultSheetProtection); }},
+      {"right to left", [](TsWorkbook&) { return MakeBiDiModeCommand(0, bdRTL); }},
+      {"add sheet", [](TsWorkbook&) { return std::make_unique<TsAddSheetCommand>(); }},
+      {"add sheet first", [](TsWorkbook&) { return std::make_unique<TsAddSheetCommand>("First", 0); }},
+      {"delete sheet", [](TsWorkbook&) { return std::make_unique<TsDeleteSheetCommand>(0); }},
+      {"delete other sheet", [](TsWorkbook&) { return std::make_unique<TsDeleteSheetCommand>(1); }},
+      {"rename sheet", [](TsWorkbook&) { return std::make_unique<TsRenameSheetCommand>(0, "Data"); }},
+      {"move sheet", [](TsWorkbook&) { return std::make_unique<TsMoveSheetCommand>(0, 1); }},
+  };
+  for (const TCommandCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto s = NewSession();
+    Fixture(*s);
+    const std::string before = Dump(s->Workbook());
+    s->Execute(c.Make(s->Workbook()));
+    const std::string after = Dump(s->Workbook());
+    EXPECT_NE(before, after);
+    ASSERT_TRUE(s->CanUndo());
+    s->Undo();
+    EXPECT_EQ(before, Dump(s->Workbook()));
+    s->Redo();
+    EXPECT_EQ(after, Dump(s->Workbook()));
+    s->Undo();
+    EXPECT_EQ(before, Dump(s->Workbook()));
+  }
+}
+
+TEST(EditSession, TypingRecalculatesDependentsAndUndoRestoresTheirValues) {
+  auto s = NewSession();
+  Type(*s, "A1", "1");
+  Type(*s, "B1", "=A1*2");
+  s->Execute(std::make_unique<TsAddSheetCommand>("Other"));
+  Type(*s, "A1", "=Sheet1!B1+1", 1);
+  EXPECT_EQ("3", Text(*s, "A1", 1));
+  Type(*s, "A1", "5");
+  EXPECT_EQ("10", Text(*s, "B1"));
+  EXPECT_EQ("11", Text(*s, "A1", 1));
+  s->Undo();
+  EXPECT_EQ("2", Text(*s, "B1"));
+  EXPECT_EQ("3", Text(*s, "A1", 1));
+}
+
+// Counts the evaluations of its cell argument.
+int g_calls = 0;
+
+TEST(EditSession, OnlyFormulasThatReadTheChangedCellAreCalculated) {
+  auto s = NewSession();
+  RegisterFunction("TESTCOUNTCALLS", 'F', "F", -1,
+                   [](TsExpressionResult& r, const TsExprParameterArray& a) {
+                     ++g_calls;
+                     MakeFloatResult(r, ResultToFloat(a[0]));
+                   });
+  Type(*s, "A1", "1");
+  Type(*s, "A2", "2");
+  Type(*s, "B1", "=TESTCOUNTCALLS(A1)");
+  Type(*s, "B2", "=TESTCOUNTCALLS(A2)");
+  Type(*s, "B3", "=TESTCOUNTCALLS(SUM(A1:A2))");
+  g_calls = 0;
+  Type(*s, "A1", "7");
+  EXPECT_EQ(2, g_calls);  // B1 and B3, not B2
+  EXPECT_EQ("7", Text(*s, "B1"));
+  EXPECT_EQ("9", Text(*s, "B3"));
+  g_calls = 0;
+  Type(*s, "C5", "x");  // read by nothing
+  EXPECT_EQ(0, g_calls);
+}
+
+TEST(EditSession, ChainsAndVolatileFormulasFollowTheChange) {
+  auto s = NewSession();
+  Type(*s, "A1", "1");
+  for (int r = 2; r <= 50; ++r) Type(*s, "A" + std::to_string(r), "=A" + std::to_string(r - 1) + "+1");
+  Type(*s, "C1", "=RAND()");
+  const std::string rand = Text(*s, "C1");
+  Type(*s, "A1", "100");
+  EXPECT_EQ("149", Text(*s, "A50"));
+  EXPECT_NE(rand, Text(*s, "C1"));
+}
+
+TEST(EditSession, OneNotificationPerActionTellsEditsFromResults) {
+  auto s = NewSession();
+  TCountingListener listener;
+  s->AddListener(&listener);
+  Type(*s, "A1", "1");
+  Type(*s, "B1", "=A1+1");
+  listener.Count = 0;
+  s->Execute(std::make_unique<TsClearCellsCommand>(0, std::vector{Range("A1:A1000")}));
+  EXPECT_EQ(1, listener.Count);
+  const TsSheetChanges* c = listener.Last.Find(s->Workbook().GetFirstWorksheet());
+  ASSERT_NE(nullptr, c);
+  EXPECT_TRUE(c->Flags.Contains(chValues));
+  EXPECT_FALSE(c->Edited.Empty);
+  EXPECT_EQ(0u, c->Edited.Range.Col1);
+  ASSERT_FALSE(c->Calculated.Empty);
+  EXPECT_EQ(1u, c->Calculated.Range.Col1);  // B1's new result
+  EXPECT_EQ("1", Text(*s, "B1"));
+  s->Undo();
+  EXPECT_EQ(2, listener.Count);
+  EXPECT_TRUE(listener.Last.FromHistory);
+  s->RemoveListener(&listener);
+}
+
+TEST(EditSession, ModifiedFollowsTheHistoryPosition) {
+  auto s = NewSession();
+  EXPECT_FALSE(s->Modified());
+  Type(*s, "A1", "1");
+  EXPECT_TRUE(s->Modified());
+  s->SetSaved();
+  Type(*s, "A2", "2");
+  EXPECT_TRUE(s->Modified());
+  s->Undo();
+  EXPECT_FALSE(s->Modified());
+  s->Undo();
+  EXPECT_TRUE(s->Modified());
+  s->Redo();
+  EXPECT_FALSE(s->Modified());
+  // A new step after undoing past the saved state makes it unreachable.
+  s->Undo();
+  Type(*s, "A3", "3");
+  EXPECT_TRUE(s->Modified());
+  s->Undo();
+  EXPECT_TRUE(s->Modified());
+  EXPECT_EQ("Typing", s->RedoCaption());
+}
+
+TEST(EditSession, AFailingCommandLeavesNothingBehind) {
+  auto s = NewSession();
+  Type(*s, "A1", "1");
+  const std::string before = Dump(s->Workbook());
+  EXPECT_THROW(Type(*s, "A1", "=1+"), ETabulo);
+  EXPECT_EQ(before, Dump(s->Workbook()));
+  EXPECT_EQ(1u, s->UndoCount());
+  EXPECT_THROW(s->Execute(std::make_unique<TsRenameSheetCommand>(0, "bad:name")), ETabulo);
+  EXPECT_THROW(s->Execute(std::make_unique<TsDeleteSheetCommand>(0)), ETabulo);  // the only sheet
+  EXPECT_EQ(before, Dump(s->Workbook()));
+  EXPECT_EQ(1u, s->UndoCount());
+}
+
+TEST(EditSession, TheHistoryKeepsWithinItsBudget) {
+  auto s = NewSession();
+  s->SetHistoryBudget(64 * 1024);
+  for (int i = 0; i < 200; ++i)
+    s->Execute(std::make_unique<TsClearCellsCommand>(0, std::vector{Range("A1:A100")}));
+  for (int i = 0; i < 100; ++i) Type(*s, "A" + std::to_string(i + 1), std::string(40, 'x'));
+  EXPECT_LE(s->HistoryMemory(), 64u * 1024);
+  EXPECT_GT(s->UndoCount(), 0u);
+  EXPECT_LT(s->UndoCount(), 300u);
+  // The newest step survives even when it alone is over the budget.
+  s->SetHistoryBudget(1);
+  EXPECT_EQ(1u, s->UndoCount());
+  s->Undo();
+  EXPECT_EQ("", Text(*s, "A100"));
+}
+
+TEST(EditSession, ZoomStepsMergeIntoOneUndoStep) {
+  auto s = NewSession();
+  Type(*s, "A1", "1");
+  for (double z : {1.1, 1.2, 1.3}) s->Execute(MakeZoomCommand(0, z));
+  EXPECT_EQ(2u, s->UndoCount());
+  s->Undo();
+  EXPECT_EQ(1.0, s->Workbook().GetFirstWorksheet()->ZoomFactor());
+  // Zooming back to where it started leaves no step at all.
+  s->Execute(MakeZoomCommand(0, 2.0));
+  s->Execute(MakeZoomCommand(0, 1.0));
+  EXPECT_EQ(1u, s->UndoCount());
+}
+
+TEST(EditSession, ProtectedSheetsRefuseChangesToLockedCells) {
+  auto s = NewSession();
+  TsWorksheet& sh = *s->Workbook().GetFirstWorksheet();
+  sh.WriteCellProtection(sh.GetCell(0, 1), {});  // B1 unlocked
+  s->Execute(MakeProtectionCommand(0, true, kDefaultSheetProtection));
+  try {
+    Type(*s, "A1", "1");
+    FAIL() << "typing into a locked cell";
+  } catch (const ETabulo& e) {
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("A1"));
+  }
+  Type(*s, "B1", "2");
+  EXPECT_EQ("2", Text(*s, "B1"));
+  EXPECT_THROW(s->Execute(std::make_unique<TsCellFormatCommand>(
+                   0, std::vector{Range("B1:B1")}, "Bold",
+                   [](TsWorksheet& w, PCell c) { w.WriteFontStyle(c, {fssBold}); })),
+               ETabulo);
+}
+
+TEST(EditSession, SheetCommandsKeepReferencesRight) {
+  auto s = NewSession();
+  s->Execute(std::make_unique<TsAddSheetCommand>());
+  TsWorkbook& book = s->Workbook();
+  EXPECT_EQ("Sheet2", book.GetWorksheetByIndex(1)->Name());
+  EXPECT_EQ(book.GetWorksheetByIndex(1), book.ActiveWorksheet());
+  Type(*s, "A1", "4", 1);
+  Type(*s, "A1", "=Sheet2!A1*2", 0);
+  EXPECT_EQ("8", Text(*s, "A1"));
+  s->Execute(std::make_unique<TsRenameSheetCommand>(1, "Data"));
+  TsWorksheet& first = *book.GetFirstWorksheet();
+  EXPECT_EQ("Data!A1*2", first.ReadFormula(first.FindCell(0, 0)));
+  s->Execute(std::make_unique<TsMoveSheetCommand>(1, 0));
+  EXPECT_EQ("Data", book.GetWorksheetByIndex(0)->Name());
+  Type(*s, "A1", "5", 0);  // Data!A1, now the first sheet
+  EXPECT_EQ("10", Text(*s, "A1", 1));
+  s->Execute(std::make_unique<TsDeleteSheetCommand>(0));
+  EXPECT_EQ("#REF!", Text(*s, "A1", 0));
+  s->Undo();
+  EXPECT_EQ("10", Text(*s, "A1", 1));
+  EXPECT_EQ("Data!A1*2", book.GetWorksheetByIndex(1)->ReadFormula(book.GetWorksheetByIndex(1)->FindCell(0, 0)));
+  Type(*s, "A1", "6", 0);
+  EXPECT_EQ("12", Text(*s, "A1", 1));
+}
+
+// A random walk of edits, undos and redos: after every step the workbook must equal the state
+// recorded when that history position was reached.
+TEST(EditSession, RandomEditsUndosAndRedosReturnToRecordedStates) {
+  auto s = NewSession();
+  std::mt19937 rng(20261216);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto cell = [&] { return std::string(1, static_cast<char>('A' + pick(4))) + std::to_string(1 + pick(6)); };
+  std::vector<std::string> states{Dump(s->Workbook())};  // states[i]: after i steps
+  size_t position = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const int what = pick(10);
+    if (what < 2 && s->CanUndo()) {
+      s->Undo();
+      --position;
+    } else if (what < 3 && s->CanRedo()) {
+      s->Redo();
+      ++position;
+    } else {
+      std::unique_ptr<TsEditCommand> cmd;
+      switch (pick(7)) {
+        case 0: cmd = std::make_unique<TsSetCellTextCommand>(0, pick(6), pick(4), std::to_string(pick(100))); break;
+        case 1: {
+          // Formulas in C:D read A:B only: a cycle's values would depend on the order of
+          // calculation, not on the history.
+          auto source = [&] { return std::string(1, static_cast<char>('A' + pick(2))) + std::to_string(1 + pick(6)); };
+          const std::string f = "=" + source() + "+" + source();
+          cmd = std::make_unique<TsSetCellTextCommand>(0, pick(6), 2 + pick(2), f);
+          break;
+        }
+        case 2: cmd = std::make_unique<TsClearCellsCommand>(0, std::vector{Range(cell() + ":" + cell())}); break;
+        case 3: cmd = std::make_unique<TsMergeCellsCommand>(0, Range(cell() + ":" + cell()), pick(2) == 0); break;
+        case 4: cmd = std::make_unique<TsCellFormatCommand>(0, std::vector{Range(cell() + ":" + cell())}, "Italic",
+                                                            [](TsWorksheet& w, PCell c) { w.WriteFontStyle(c, {fssItalic}); }); break;
+        case 5: cmd = std::make_unique<TsSetCommentCommand>(0, pick(6), pick(4), pick(2) ? "c" : ""); break;
+        default: cmd = MakeZoomCommand(0, 1.0 + pick(3) * 0.25); break;
+      }
+      try {
+        s->Execute(std::move(cmd));
+      } catch (const ETabulo&) {
+        ASSERT_EQ(states[position], Dump(s->Workbook())) << "a refused command changed something";
+        continue;
+      }
+      // Merged zoom steps and no-ops do not add a position.
+      if (s->UndoCount() == position + 1) {
+        ++position;
+        states.resize(position);
+        states.push_back(Dump(s->Workbook()));
+      } else if (s->UndoCount() == position) {  // merged into the last step, or no change
+        states[position] = Dump(s->Workbook());
+        if (!s->CanRedo()) states.resize(position + 1);
+      } else {  // merged back to where the previous step started: that step is gone
+        ASSERT_EQ(position - 1, s->UndoCount());
+        --position;
+        states.resize(position + 1);
+      }
+    }
+    ASSERT_EQ(position, s->UndoCount());
+    ASSERT_EQ(states[position], Dump(s->Workbook())) << "step " << i;
+  }
+}
+
+}  // namespace
+}  // namespace cellora::test
