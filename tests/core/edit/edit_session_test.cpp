@@ -7,6 +7,7 @@
 
 #include "base/exceptions.h"
 #include "edit/cell_commands.h"
+#include "edit/row_col_commands.h"
 #include "edit/sheet_commands.h"
 #include "edit_test_util.h"
 #include "formula/function_registry.h"
@@ -61,6 +62,13 @@ TEST(EditCommands, EachCommandUndoesAndRedoesExactly) {
       {"delete comment", [](TsWorkbook&) { return std::make_unique<TsSetCommentCommand>(0, 2, 0, ""); }},
       {"new hyperlink", [](TsWorkbook&) { return std::make_unique<TsSetHyperlinkCommand>(0, 1, 1, "#Two!A1"); }},
       {"delete hyperlink", [](TsWorkbook&) { return std::make_unique<TsSetHyperlinkCommand>(0, 3, 0, ""); }},
+      {"row height", [](TsWorkbook&) { return MakeRowHeightCommand(0, {{0, 2}}, 12, suMillimeters, rhtCustom); }},
+      {"row height default", [](TsWorkbook&) { return MakeRowHeightCommand(0, {{0, 0}}, 0, suMillimeters, rhtDefault); }},
+      {"column width", [](TsWorkbook&) { return MakeColWidthCommand(0, {{1, 1}, {3, 4}}, 8, suChars, cwtCustom); }},
+      {"auto heights", [](TsWorkbook&) { return MakeRowHeightsCommand(0, {{0, 7.5f}, {4, 9.0f}}, suMillimeters, rhtAuto); }},
+      {"hide columns", [](TsWorkbook&) { return MakeHideLinesCommand(0, false, {{1, 2}, {4, 4}}, true); }},
+      {"show rows", [](TsWorkbook&) { return MakeHideLinesCommand(0, true, {{0, 10}}, false); }},
+      {"page break", [](TsWorkbook&) { return MakePageBreakCommand(0, true, 3, true); }},
       {"zoom", [](TsWorkbook&) { return MakeZoomCommand(0, 1.5); }},
       {"freeze", [](TsWorkbook&) { return MakeFrozenPanesCommand(0, 4, 2); }},
       {"grid lines", [](TsWorkbook&) { return MakeSheetOptionCommand(0, soShowGridLines, false); }},
@@ -334,6 +342,26 @@ TEST(EditSession, RandomEditsUndosAndRedosReturnToRecordedStates) {
     ASSERT_EQ(position, s->UndoCount());
     ASSERT_EQ(states[position], Dump(s->Workbook())) << "step " << i;
   }
+}
+
+}  // namespace
+}  // namespace cellora::test
+
+namespace cellora::test {
+namespace {
+
+TEST(EditCommands, HidingTwoSelectedRangesHidesEachOfTheirColumns) {
+  auto s = NewSession();
+  const auto spans = LineSpansOf({Range("B2:C5"), Range("E1:E1"), Range("C9:C9")}, false);
+  ASSERT_EQ(2u, spans.size());
+  EXPECT_EQ((TsLineSpan{1, 2}), spans[0]);
+  EXPECT_EQ((TsLineSpan{4, 4}), spans[1]);
+  s->Execute(MakeHideLinesCommand(0, false, spans, true));
+  const TsWorksheet& sh = *s->Workbook().GetFirstWorksheet();
+  for (uint32_t c : {1u, 2u, 4u}) EXPECT_TRUE(sh.ColHidden(c)) << c;
+  for (uint32_t c : {0u, 3u, 5u}) EXPECT_FALSE(sh.ColHidden(c)) << c;
+  s->Undo();
+  for (uint32_t c : {1u, 2u, 4u}) EXPECT_FALSE(sh.ColHidden(c)) << c;
 }
 
 }  // namespace
