@@ -36,6 +36,8 @@ inline constexpr const char* kContentLostQuestion =
 inline constexpr const char* kSaveFailed = "The workbook could not be saved to \"%s\"; the file is unchanged. %s";
 inline constexpr const char* kExportFailed = "The workbook could not be exported to \"%s\". %s";
 inline constexpr const char* kOpenFailed = "The file \"%s\" could not be opened. %s";
+inline constexpr const char* kDeleteWorksheetQuestion =
+    "Delete the worksheet \"%s\"? Formulas that refer to it will show #REF!.";
 inline constexpr const char* kNotAnInteger = "\"%s\" is not a valid integer value";
 inline constexpr const char* kFailedToCreateDirectory = "Failed to create directory \"%s\"";
 inline constexpr const char* kRecentFilesNotSaved = "The list of recent files could not be written to \"%s\".";

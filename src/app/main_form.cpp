@@ -205,6 +205,7 @@ void TMainForm::CreateMenus() {
               // A menu entry with a caption of its own stands for the command.
               QAction* alias = current->addAction(QString::fromUtf8(item.Caption));
               alias->setEnabled(action->isEnabled());
+              connect(action, &QAction::changed, alias, [alias, action] { alias->setEnabled(action->isEnabled()); });
               if (item.Hint) alias->setToolTip(QString::fromUtf8(item.Hint));
               connect(alias, &QAction::triggered, action, &QAction::trigger);
             } else {
@@ -251,15 +252,22 @@ void TMainForm::CreateToolBars() {
           button->setText(QString::fromUtf8(item.Caption));
           button->setPopupMode(QToolButton::InstantPopup);
           auto* menu = new QMenu(button);
-          bool any = false;
+          std::vector<QAction*> members;
           for (const char* name : item.Members) {
             if (QAction* action = Action(QString::fromLatin1(name))) {
               menu->addAction(action);
-              any = any || action->isEnabled();
+              members.push_back(action);
             }
           }
           button->setMenu(menu);
-          button->setEnabled(any);
+          // Usable while any of its commands is.
+          auto follow = [button, members] {
+            bool any = false;
+            for (QAction* a : members) any = any || a->isEnabled();
+            button->setEnabled(any);
+          };
+          follow();
+          for (QAction* a : members) connect(a, &QAction::changed, button, follow);
           bar->addWidget(button);
           break;
         }
@@ -307,6 +315,7 @@ void TMainForm::FormCreate() {
   // Recent files, the file-dialog filters and the file commands. The command line is handled by
   // the caller right after creation (HandleCommandLine), before the configuration is read.
   CreateFileCommands();
+  CreateWorksheetCommands();
   const int height = CellIndicator->sizeHint().height() + 2;
   AddressPanel->setMinimumHeight(height);
   AddressPanel->setMaximumHeight(height);

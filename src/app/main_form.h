@@ -45,6 +45,9 @@ class TMainForm : public QMainWindow {
   TAskLocalSettings AskLocalSettings;
   bool DeferCalculation = false;
   bool Loading = false;
+  // Whether the workbook changed since it was created, opened or saved (follows the undo
+  // history: undoing back to the saved state clears it).
+  bool IsModified() const;
 
   // --- Configuration (configuration file, read after creation, written at close) -------------
   void ReadConfiguration();
@@ -62,8 +65,6 @@ class TMainForm : public QMainWindow {
   TMRUMenuManager* RecentFiles = nullptr;
   QMenu* MnuFileReopen = nullptr;
   QMenu* PuRecentFiles = nullptr;
-  // Whether the workbook changed since it was created, opened or saved.
-  bool Modified = false;
   // The modal questions and file dialogs of the file commands; tests replace them.
   TFileDialogs Dialogs;
 
@@ -120,6 +121,39 @@ class TMainForm : public QMainWindow {
   void InspectorTabControlChange(int index);
   void InspectorEnter();
   void InspectorExit();
+
+  // --- Edit, worksheet, row, column and view commands (commands/worksheet_commands.cpp) ------
+  // Enables and checks the commands for the history, the active sheet and the current cell.
+  void UpdateActions();
+  // Worksheet row and column of the grid's current cell; -1 on a header.
+  int64_t CurrentSheetRow() const;
+  int64_t CurrentSheetCol() const;
+  void AcUndoExecute();
+  void AcRedoExecute();
+  void AcAddWorksheetExecute();
+  void AcDeleteWorksheetExecute();
+  void AcRenameWorksheetExecute();
+  // Moves the active sheet by `delta` places in the tab order.
+  void MoveWorksheet(int delta);
+  void AcTabColorExecute();
+  void AcHideRowsExecute();
+  void AcShowRowsExecute();
+  void AcHideColsExecute();
+  void AcShowColsExecute();
+  void AcAddPageBreakRowExecute();
+  void AcRemovePageBreakRowExecute();
+  void AcAddPageBreakColExecute();
+  void AcRemovePageBreakColExecute();
+  void AcFrozenRowsExecute();
+  void AcFrozenColsExecute();
+  void AcAutoRowHeightsExecute();
+  void AcZoomExecute(int percent);
+  void AcWorksheetShowGridExecute();
+  void AcShowGridLinesExecute();
+  void AcWorksheetShowHeadersExecute();
+  void AcShowHeadersExecute();
+  void AcShowPageBreaksExecute();
+  void AcWorksheetRTLExecute();
 
   // --- Command handlers ------------------------------------------------------------------------
   void AcRecalculateFormulasExecute();
@@ -185,6 +219,9 @@ class TMainForm : public QMainWindow {
   void CreateControls();
   void Timer1Timer();
   void CreateFileCommands();
+  void CreateWorksheetCommands();
+  // Connects an action's trigger to a handler that shows its failure as a message.
+  void OnTriggered(const char* action, std::function<void()> handler);
   bool SaveDocument(const QString& fileName, TsSpreadFormatID format);
   bool ConfirmLossBeforeSave(const QString& fileName);
 

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include "app_messages.h"
@@ -47,6 +49,28 @@ bool AskYesNo(const QString& text, QWidget* parent) {
   return QMessageBox::question(parent, QString::fromUtf8(msg::kApplicationTitle), text,
                                QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::No) == QMessageBox::Yes;
+}
+
+namespace {
+
+TTextSink& TextSink() {
+  static TTextSink sink;
+  return sink;
+}
+
+}  // namespace
+
+void SetTextSink(TTextSink sink) { TextSink() = std::move(sink); }
+
+bool AskText(const QString& caption, const QString& label, QString& text, QWidget* parent,
+             bool password) {
+  if (TextSink()) return TextSink()(label, text);
+  bool ok = false;
+  const QString answer = QInputDialog::getText(parent, caption, label,
+                                               password ? QLineEdit::Password : QLineEdit::Normal,
+                                               password ? QString() : text, &ok);
+  if (ok) text = answer;
+  return ok;
 }
 
 void ShowMessage(const QString& text, QWidget* parent) { Show(mkInformation, text, parent); }

@@ -26,6 +26,15 @@ void SetQuestionSink(TQuestionSink sink);
 // A Yes/No question (No is the default button); true for Yes.
 bool AskYesNo(const QString& text, QWidget* parent = nullptr);
 
+// Asks for a line of text (a sheet name, a password); `text` holds the proposal and receives the
+// answer. False when cancelled.
+bool AskText(const QString& caption, const QString& label, QString& text, QWidget* parent = nullptr,
+             bool password = false);
+// Tests answer text questions through this (the label and the proposal in, the answer out; false
+// cancels); an empty sink restores the input box.
+using TTextSink = std::function<bool(const QString& label, QString& text)>;
+void SetTextSink(TTextSink sink);
+
 void ShowMessage(const QString& text, QWidget* parent = nullptr);
 void ShowErrorMessage(const QString& text, QWidget* parent = nullptr);
 

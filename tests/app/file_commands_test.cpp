@@ -241,7 +241,7 @@ TEST_F(FileCommandsTest, SaveOfANeverSavedWorkbookAsksForANameAndFormat) {
   EXPECT_TRUE(script_.Requests[0].Save);
   EXPECT_EQ(ReadBytes(target).trimmed(), QByteArray("42"));
   EXPECT_EQ(form.windowTitle(), QStringLiteral("cellora - \"%1\" [CSV]").arg(target));
-  EXPECT_FALSE(form.Modified);
+  EXPECT_FALSE(form.IsModified());
   EXPECT_EQ(form.RecentFiles->Files(), QStringList{target});
 
   // A second save needs no dialog: the document's own name and format.
@@ -369,7 +369,7 @@ TEST_F(FileCommandsTest, AFailedSaveLeavesTheWorkbookAndTheOldFile) {
   EXPECT_EQ(book->FileName, csv.toStdString());
   EXPECT_EQ(book->FileFormatID, TsSpreadFormatID(sfCSV));
   EXPECT_EQ(form.windowTitle(), title);
-  EXPECT_TRUE(form.Modified);
+  EXPECT_TRUE(form.IsModified());
   EXPECT_EQ(ReadBytes(csv), QByteArray("1\r\n"));
   EXPECT_EQ(form.RecentFiles->Files(), QStringList{csv});
 }
@@ -387,7 +387,7 @@ TEST_F(FileCommandsTest, AFailedSaveOverTheOpenFileLeavesItsBytes) {
   EXPECT_ANY_THROW(form.acFileSaveExecute());
   EXPECT_EQ(ReadBytes(xlsx), before);
   EXPECT_EQ(form.WorkbookSource->Workbook()->FileName, xlsx.toStdString());
-  EXPECT_TRUE(form.Modified);
+  EXPECT_TRUE(form.IsModified());
 }
 
 TEST_F(FileCommandsTest, ExportWritesDisplayedValuesToCsvAndFormulasToXlsx) {
@@ -397,7 +397,7 @@ TEST_F(FileCommandsTest, ExportWritesDisplayedValuesToCsvAndFormulasToXlsx) {
   form.WorkbookSource->AutoDetectFormat = true;
   form.OpenSpreadsheetFile(source);
   TsWorksheet* sheet = form.WorkbookSource->Worksheet();
-  TsWorksheetGrid::WriteCellText(*sheet, 0, 1, QStringLiteral("=A1*3"));
+  TsWorksheetGrid::WriteCellText(*form.WorkbookSource, 0, 1, QStringLiteral("=A1*3"));
   sheet->WriteText(0, 2, "text");
   ASSERT_EQ(sheet->ReadAsText(0, 1), "6");
   const QString title = form.windowTitle();
@@ -500,12 +500,12 @@ TEST_F(FileCommandsTest, UnsavedChangesAreQuestionedBeforeTheyAreLost) {
   TMainForm form;
   script_.Install(form);
   form.show();
-  EXPECT_FALSE(form.Modified);
+  EXPECT_FALSE(form.IsModified());
   form.AcFileNewExecute();  // nothing to lose: no question
   EXPECT_EQ(script_.SaveQuestions, 0);
 
   form.WorkbookSource->Worksheet()->WriteNumber(0, 0, 1);
-  EXPECT_TRUE(form.Modified);
+  EXPECT_TRUE(form.IsModified());
   script_.SaveAnswers.push_back(scaCancel);
   EXPECT_FALSE(form.close());
   EXPECT_TRUE(form.isVisible());

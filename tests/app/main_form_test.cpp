@@ -67,7 +67,8 @@ TEST_F(MainForm, MenusInTheirOrderWithTheCommandsOfThisWindow) {
       {"AcFileExit", "E&xit", true},
       {"AcFileOpen", "&Open ...", true},
       {"AcCopyCustom", "Copy (Custom)", false},
-      {"AcShowCols", "Show columns", false},
+      {"AcShowCols", "Show columns", true},
+      {"AcPasteValue", "Paste value", false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

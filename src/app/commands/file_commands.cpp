@@ -19,6 +19,7 @@
 #include "configuration.h"
 #include "controls/workbook_source.h"
 #include "controls/worksheet_grid.h"
+#include "edit/edit_session.h"
 #include "formats/registry.h"
 #include "formats/workbook_io.h"
 #include "main_form.h"
@@ -174,16 +175,9 @@ void TMainForm::CreateFileCommands() {
           run([this] { AcFileSaveAsExecute(); }));
   connect(Action(QStringLiteral("AcFileExport")), &QAction::triggered, this,
           run([this] { AcFileExportExecute(); }));
-
-  // Any change of content counts as unsaved work; opening and saving reset the mark.
-  const auto touched = [this] {
-    if (!Loading) Modified = true;
-  };
-  connect(WorkbookSource, &TsWorkbookSource::CellChanged, this, touched);
-  connect(WorkbookSource, &TsWorkbookSource::RowChanged, this, touched);
-  connect(WorkbookSource, &TsWorkbookSource::ColChanged, this, touched);
-  connect(WorkbookSource, &TsWorkbookSource::WorksheetListChanged, this, touched);
 }
+
+bool TMainForm::IsModified() const { return WorkbookSource->Modified(); }
 
 // --- Opening -------------------------------------------------------------------------------------
 
@@ -206,8 +200,11 @@ void TMainForm::OpenSpreadsheetFile(const QString& fileName) {
   WorkbookSource->SetWorkbook(std::move(book));
   RecentFiles->AddToRecent(full);
   UpdateCaption();
-  if (AcSettingsAutoUpdateRowheights->isChecked()) WorksheetGrid->UpdateRowHeights(0);
-  Modified = false;
+  if (AcSettingsAutoUpdateRowheights->isChecked() && WorksheetGrid->UpdateRowHeights(0)) {
+    // Part of opening, not a change of the user's: nothing to undo, nothing to save.
+    WorkbookSource->Session().ClearHistory();
+  }
+  WorkbookSource->SetSaved();
   lossFile_ = full;
   lossNotes_ = notes;
 }
@@ -292,14 +289,14 @@ void TMainForm::AcFileNewExecute() {
   WorkbookSource->SelectCell(0, 0);
   UpdateCaption();
   WorksheetGrid->EndUpdate();
-  Modified = false;
+  WorkbookSource->SetSaved();
   lossNotes_.clear();
 }
 
 // --- Saving --------------------------------------------------------------------------------------
 
 bool TMainForm::QuerySaveChanges() {
-  if (!Modified) return true;
+  if (!IsModified()) return true;
   switch (Dialogs.AskSaveChanges(this, QString::fromUtf8(msg::kSaveChangesQuestion))) {
     case scaSave: {
       bool saved = false;
@@ -325,13 +322,15 @@ bool TMainForm::SaveDocument(const QString& fileName, TsSpreadFormatID format) {
   if (!book) return false;
   {
     TBusyCursor busy;
+    // Results of the calculation before saving reach the controls as one change.
+    TsEditSession::TsBatch batch(WorkbookSource->Session());
     try {
       WriteWorkbook(*book, fileName, format, false);
     } catch (...) {
       RethrowWithContext(msg::kSaveFailed, fileName);
     }
   }
-  Modified = false;
+  WorkbookSource->SetSaved();
   if (FullName(fileName) == lossFile_) lossNotes_.clear();  // the file no longer holds it
   RecentFiles->AddToRecent(fileName);
   UpdateCaption();
@@ -448,6 +447,7 @@ void TMainForm::ExportWorkbook(const QString& fileName, int entry) {
   const TsSpreadFormatID format = SaveFormatIDs[static_cast<size_t>(entry) - 1];
   {
     TBusyCursor busy;
+    TsEditSession::TsBatch batch(WorkbookSource->Session());
     try {
       // The old target is replaced only by a complete new file, never deleted first.
       if (format == sfCSV) {

@@ -9,6 +9,7 @@
 #include "commands/elapsed_time.h"
 #include "controls/workbook_source.h"
 #include "controls/worksheet_grid.h"
+#include "edit/edit_session.h"
 #include "main_form.h"
 #include "message_box.h"
 #include "model/worksheet.h"
@@ -36,7 +37,12 @@ void TMainForm::AcSettingsDeferCalculationExecute() {
 
 void TMainForm::RecalculateFormulas() {
   if (TsWorkbook* book = WorkbookSource->Workbook()) {
-    book->CalcFormulas();
+    {
+      TsEditSession::TsBatch batch(WorkbookSource->Session());
+      book->CalcFormulas();
+    }
+    // Answers of the AI functions may have changed: they are saved with the workbook.
+    WorkbookSource->Session().SetModified();
     WorksheetGrid->Redraw();
   }
 }
@@ -100,6 +106,8 @@ void TMainForm::RecalculateSelectedRange(const TGridRect& rect) {
     book.Options.Exclude(boCalcBeforeSaving);
     DeferCalculation = false;
     try {
+      TsEditSession::TsBatch batch(WorkbookSource->Session());
+      WorkbookSource->Session().SetModified();
       if (sheet->GetCellCount() > 0) {
         // Rows and columns outside the used area (or in the headers) hold no formula.
         const int64_t lastRow = sheet->GetLastRowIndex(), lastCol = sheet->GetLastColIndex();

@@ -17,12 +17,9 @@ void TsCellEdit::SetWorkbookSource(TsWorkbookSource* source) {
   if (source_) {
     connect(source_, &TsWorkbookSource::ActiveCellChanged, this, &TsCellEdit::ShowCell);
     connect(source_, &TsWorkbookSource::WorksheetSelected, this, &TsCellEdit::ShowCell);
-    connect(source_, &TsWorkbookSource::CellChanged, this,
-            [this](TsWorksheet* sheet, uint32_t row, uint32_t col) {
-              if (!hasFocus() && sheet == source_->Worksheet() && row == sheet->ActiveCellRow &&
-                  col == sheet->ActiveCellCol)
-                ShowCell();
-            });
+    connect(source_, &TsWorkbookSource::ContentChanged, this, [this](TsWorksheet* sheet) {
+      if (!hasFocus() && sheet == source_->Worksheet()) ShowCell();
+    });
   }
   ShowCell();
 }
@@ -45,7 +42,7 @@ bool TsCellEdit::Apply() {
   QString value = text();
   value.replace(QChar(0x00B6), QLatin1Char('\n'));
   const uint32_t row = sheet->ActiveCellRow, col = sheet->ActiveCellCol;
-  if (!RunGuarded(this, [&] { TsWorksheetGrid::WriteCellText(*sheet, row, col, value); })) return false;
+  if (!RunGuarded(this, [&] { TsWorksheetGrid::WriteCellText(*source_, row, col, value); })) return false;
   ShowCell();
   return true;
 }

@@ -47,9 +47,8 @@ void TsSpreadsheetInspector::SetWorkbookSource(TsWorkbookSource* source) {
     connect(source_, &TsWorkbookSource::WorkbookChanged, this, refresh);
     connect(source_, &TsWorkbookSource::WorksheetSelected, this, refresh);
     connect(source_, &TsWorkbookSource::ActiveCellChanged, this, refresh);
-    connect(source_, &TsWorkbookSource::CellChanged, this, refresh);
-    connect(source_, &TsWorkbookSource::RowChanged, this, refresh);
-    connect(source_, &TsWorkbookSource::ColChanged, this, refresh);
+    connect(source_, &TsWorkbookSource::ContentChanged, this, refresh);
+    connect(source_, &TsWorkbookSource::WorksheetChanged, this, refresh);
   }
   Refresh();
 }

@@ -1,20 +1,35 @@
 #include "controls/workbook_source.h"
 
+#include "edit/edit_session.h"
 #include "model/worksheet.h"
 
 namespace cellora::app {
 
-TsWorkbookSource::TsWorkbookSource(QObject* parent) : QObject(parent) { CreateNewWorkbook(); }
+TsWorkbookSource::TsWorkbookSource(QObject* parent) : QObject(parent) {
+  auto book = std::make_unique<TsWorkbook>();
+  book->Options |= Options;
+  book->AddWorksheet("Sheet1");
+  session_ = std::make_unique<TsEditSession>(std::move(book));
+  session_->AddListener(&listener_);
+  shownSheet_ = Worksheet();
+}
 
-// The sheets' event slots point back to this object; the workbook dies first.
-TsWorkbookSource::~TsWorkbookSource() { workbook_.reset(); }
+TsWorkbookSource::~TsWorkbookSource() {
+  session_->RemoveListener(&listener_);
+  session_.reset();
+}
 
-TsWorksheet* TsWorkbookSource::Worksheet() const {
-  return workbook_ ? workbook_->ActiveWorksheet() : nullptr;
+TsWorkbook* TsWorkbookSource::Workbook() const { return &session_->Workbook(); }
+
+TsWorksheet* TsWorkbookSource::Worksheet() const { return session_->Workbook().ActiveWorksheet(); }
+
+int32_t TsWorkbookSource::WorksheetIndex() const {
+  TsWorksheet* sheet = Worksheet();
+  return sheet ? sheet->GetIndex() : -1;
 }
 
 QString TsWorkbookSource::FileName() const {
-  return workbook_ ? QString::fromStdString(workbook_->FileName) : QString();
+  return QString::fromStdString(session_->Workbook().FileName);
 }
 
 void TsWorkbookSource::CreateNewWorkbook() {
@@ -24,52 +39,83 @@ void TsWorkbookSource::CreateNewWorkbook() {
 }
 
 void TsWorkbookSource::SetWorkbook(std::unique_ptr<TsWorkbook> workbook) {
-  workbook_ = std::move(workbook);
-  if (workbook_) {
-    workbook_->Options |= Options;
-    if (!workbook_->ActiveWorksheet() && workbook_->GetWorksheetCount() > 0)
-      workbook_->SelectWorksheet(workbook_->GetFirstWorksheet());
-    BindWorkbook();
-  }
-  emit WorkbookChanged();
-  emit WorksheetSelected(Worksheet());
+  // Without a workbook the controls show an empty one, without worksheets.
+  if (!workbook) workbook = std::make_unique<TsWorkbook>();
+  workbook->Options |= Options;
+  session_->SetWorkbook(std::move(workbook));  // told back through WorkbookChanged
 }
 
 void TsWorkbookSource::SelectWorksheet(TsWorksheet* sheet) {
-  if (!workbook_ || !sheet || sheet == workbook_->ActiveWorksheet()) return;
-  workbook_->SelectWorksheet(sheet);  // reported through OnSelectWorksheet
+  if (!sheet || sheet == Worksheet()) return;
+  session_->SelectWorksheet(Workbook()->GetWorksheetIndex(sheet));
 }
 
-void TsWorkbookSource::SelectCell(uint32_t row, uint32_t col) {
-  if (TsWorksheet* sheet = Worksheet()) sheet->SelectCell(row, col);
+void TsWorkbookSource::SelectCell(uint32_t row, uint32_t col) { session_->SelectCell(row, col); }
+
+void TsWorkbookSource::SetSelection(const TsCellRangeArray& ranges) {
+  session_->SetSelection(ranges);
 }
 
-void TsWorkbookSource::BindWorkbook() {
-  TsWorkbook& book = *workbook_;
-  for (int32_t i = 0; i < book.GetWorksheetCount(); ++i) BindWorksheet(*book.GetWorksheetByIndex(i));
-  book.OnAddWorksheet = [this](TsWorkbook&, TsWorksheet& sheet) {
-    BindWorksheet(sheet);
-    emit WorksheetListChanged();
-  };
-  book.OnRemoveWorksheet = [this](TsWorkbook&, int32_t) { emit WorksheetListChanged(); };
-  book.OnRenameWorksheet = [this](TsWorkbook&, TsWorksheet&) { emit WorksheetListChanged(); };
-  book.OnSelectWorksheet = [this](TsWorkbook&, TsWorksheet& sheet) {
-    emit WorksheetSelected(&sheet);
-  };
-  book.OnChangeWorksheet = [this](TsWorkbook&, TsWorksheet& sheet) { emit WorksheetChanged(&sheet); };
+void TsWorkbookSource::Execute(std::unique_ptr<TsEditCommand> command) {
+  session_->Execute(std::move(command));
 }
 
-void TsWorkbookSource::BindWorksheet(TsWorksheet& sheet) {
-  sheet.OnChangeCell = [this](TsWorksheet& s, uint32_t row, uint32_t col) {
-    emit CellChanged(&s, row, col);
-  };
-  sheet.OnChangeFont = sheet.OnChangeCell;
-  sheet.OnChangeRow = [this](TsWorksheet& s, uint32_t row) { emit RowChanged(&s, row); };
-  sheet.OnChangeCol = [this](TsWorksheet& s, uint32_t col) { emit ColChanged(&s, col); };
-  sheet.OnZoom = [this](TsWorksheet& s) { emit ZoomChanged(&s); };
-  sheet.OnSelectCell = [this](TsWorksheet& s, uint32_t row, uint32_t col) {
-    emit ActiveCellChanged(&s, row, col);
-  };
+void TsWorkbookSource::Undo() { session_->Undo(); }
+void TsWorkbookSource::Redo() { session_->Redo(); }
+bool TsWorkbookSource::CanUndo() const { return session_->CanUndo(); }
+bool TsWorkbookSource::CanRedo() const { return session_->CanRedo(); }
+bool TsWorkbookSource::Modified() const { return session_->Modified(); }
+
+void TsWorkbookSource::SetSaved() {
+  session_->SetSaved();
+  emit HistoryChanged();
+}
+
+void TsWorkbookSource::OnSessionChanged(const TsChangeSet& changes) {
+  TsWorksheet* active = Worksheet();
+  if (changes.Flags.Contains(chWorkbook)) {
+    shownSheet_ = active;
+    shownZoom_ = active ? active->ZoomFactor() : 1.0;
+    if (active) {
+      shownRow_ = active->ActiveCellRow;
+      shownCol_ = active->ActiveCellCol;
+    }
+    emit WorkbookChanged();
+    emit WorksheetSelected(active);
+    emit Changed(changes);
+    emit HistoryChanged();
+    return;
+  }
+  if (changes.Flags.Contains(chSheets)) emit WorksheetListChanged();
+  if (active != shownSheet_) {
+    shownSheet_ = active;
+    shownZoom_ = active ? active->ZoomFactor() : 1.0;
+    if (active) {
+      shownRow_ = active->ActiveCellRow;
+      shownCol_ = active->ActiveCellCol;
+    }
+    emit WorksheetSelected(active);
+  }
+  for (const TsSheetChanges& c : changes.Sheets) {
+    if (c.Flags.Contains(chView)) {
+      if (c.Sheet == active && active->ZoomFactor() != shownZoom_) {
+        shownZoom_ = active->ZoomFactor();
+        emit ZoomChanged(c.Sheet);
+      }
+      emit WorksheetChanged(c.Sheet);
+    }
+    const bool content = !c.Edited.Empty || !c.Calculated.Empty || !c.Rows.Empty ||
+                         !c.Cols.Empty || c.Flags.Contains(chStructure) ||
+                         c.Flags.Contains(chFormats);
+    if (content) emit ContentChanged(c.Sheet);
+  }
+  if (active && (active->ActiveCellRow != shownRow_ || active->ActiveCellCol != shownCol_)) {
+    shownRow_ = active->ActiveCellRow;
+    shownCol_ = active->ActiveCellCol;
+    emit ActiveCellChanged(active, shownRow_, shownCol_);
+  }
+  emit Changed(changes);
+  emit HistoryChanged();
 }
 
 }  // namespace cellora::app

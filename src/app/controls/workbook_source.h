@@ -1,7 +1,7 @@
-// The workbook source: owns the one open workbook and tells the bound controls (grid, sheet
-// tabs, cell editor bar, cell indicator, inspector) about every change of workbook, active
-// sheet, active cell and cell content. The model reports through its plain event slots; this
-// class turns them into Qt signals.
+// The workbook source: owns the edit session (and through it the one open workbook) and tells
+// the bound controls (grid, sheet tabs, cell editor bar, cell indicator, inspector) about every
+// change, once per user action. Controls change the workbook only through Execute, which runs a
+// command of the edit layer as one undo step.
 #pragma once
 
 #include <QObject>
@@ -9,11 +9,15 @@
 #include <cstdint>
 #include <memory>
 
+#include "edit/change_set.h"
+#include "edit/edit_command.h"
+#include "model/cells.h"
 #include "model/workbook.h"
 
 namespace cellora {
+class TsEditSession;
 class TsWorksheet;
-}
+}  // namespace cellora
 
 namespace cellora::app {
 
@@ -23,9 +27,12 @@ class TsWorkbookSource : public QObject {
   explicit TsWorkbookSource(QObject* parent = nullptr);
   ~TsWorkbookSource() override;
 
-  TsWorkbook* Workbook() const { return workbook_.get(); }
+  TsWorkbook* Workbook() const;
   // The active worksheet, or nullptr without a workbook.
   TsWorksheet* Worksheet() const;
+  // Index of the active worksheet, -1 without one.
+  int32_t WorksheetIndex() const;
+  TsEditSession& Session() const { return *session_; }
 
   // Options given to every workbook the source creates or takes over.
   TsWorkbookOptions Options{boAutoCalc, boCalcBeforeSaving, boReadFormulas};
@@ -37,32 +44,61 @@ class TsWorkbookSource : public QObject {
   // A new, empty workbook with one worksheet "Sheet1", which becomes active.
   void CreateNewWorkbook();
   // Takes over a workbook (for example one just read from a file); its first sheet becomes
-  // active unless it has an active one.
+  // active unless it has an active one. The history starts empty, the document unmodified.
+  // nullptr leaves a workbook without worksheets.
   void SetWorkbook(std::unique_ptr<TsWorkbook> workbook);
 
+  // Navigation (not undo steps).
   void SelectWorksheet(TsWorksheet* sheet);
   // Makes (row, col) the active cell of the active worksheet.
   void SelectCell(uint32_t row, uint32_t col);
+  void SetSelection(const TsCellRangeArray& ranges);
+
+  // Runs a command as one undo step; raises what the command raises (nothing is changed then).
+  void Execute(std::unique_ptr<TsEditCommand> command);
+  void Undo();
+  void Redo();
+  bool CanUndo() const;
+  bool CanRedo() const;
+  // Whether the document differs from its saved state (follows the undo history).
+  bool Modified() const;
+  void SetSaved();
 
  signals:
   // A different workbook is shown (new, opened or taken over).
   void WorkbookChanged();
   // Another worksheet became active.
   void WorksheetSelected(cellora::TsWorksheet* sheet);
-  // Sheets were added, removed or renamed.
+  // Sheets were added, removed, renamed or moved.
   void WorksheetListChanged();
-  // A sheet-wide setting changed (its reading direction, for one).
+  // A sheet-wide setting changed (zoom, panes, grid lines, headers, direction, protection).
   void WorksheetChanged(cellora::TsWorksheet* sheet);
-  void CellChanged(cellora::TsWorksheet* sheet, uint32_t row, uint32_t col);
-  void RowChanged(cellora::TsWorksheet* sheet, uint32_t row);
-  void ColChanged(cellora::TsWorksheet* sheet, uint32_t col);
   void ZoomChanged(cellora::TsWorksheet* sheet);
+  // Cells, rows or columns of a sheet changed (values, formats, sizes, inserted or deleted lines).
+  void ContentChanged(cellora::TsWorksheet* sheet);
   void ActiveCellChanged(cellora::TsWorksheet* sheet, uint32_t row, uint32_t col);
+  // Everything an action changed, after the signals above.
+  void Changed(const cellora::TsChangeSet& changes);
+  // The undo history or the modified state changed.
+  void HistoryChanged();
 
  private:
-  void BindWorkbook();
-  void BindWorksheet(TsWorksheet& sheet);
-  std::unique_ptr<TsWorkbook> workbook_;
+  // The session tells this object; it turns the change set into the signals above.
+  class TListener : public TsWorkbookListener {
+   public:
+    explicit TListener(TsWorkbookSource& source) : source_(source) {}
+    void WorkbookChanged(const TsChangeSet& changes) override { source_.OnSessionChanged(changes); }
+
+   private:
+    TsWorkbookSource& source_;
+  };
+  void OnSessionChanged(const TsChangeSet& changes);
+  TListener listener_{*this};
+  std::unique_ptr<TsEditSession> session_;
+  // What the controls were last told, to tell them only what differs.
+  TsWorksheet* shownSheet_ = nullptr;
+  uint32_t shownRow_ = 0, shownCol_ = 0;
+  double shownZoom_ = 1.0;
 };
 
 }  // namespace cellora::app

@@ -1,5 +1,6 @@
 #include "controls/workbook_tab_control.h"
 
+#include <QMenu>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -22,6 +23,21 @@ TsWorkbookTabControl::TsWorkbookTabControl(QWidget* parent) : QWidget(parent) {
   connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
     if (rebuilding_ || !source_ || !source_->Workbook() || index < 0) return;
     source_->SelectWorksheet(source_->Workbook()->GetWorksheetByIndex(index));
+  });
+  tabs_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tabs_, &QTabBar::customContextMenuRequested, this, [this](const QPoint& pos) {
+    const int index = tabs_->tabAt(pos);
+    if (index >= 0) tabs_->setCurrentIndex(index);
+    if (contextActions_.isEmpty()) return;
+    QMenu menu(this);
+    for (QAction* a : contextActions_) {
+      if (a) menu.addAction(a);
+      else menu.addSeparator();
+    }
+    menu.exec(tabs_->mapToGlobal(pos));
+  });
+  connect(tabs_, &QTabBar::tabBarDoubleClicked, this, [this](int index) {
+    if (index >= 0 && OnTabDoubleClicked) OnTabDoubleClicked();
   });
 }
 

@@ -2,8 +2,11 @@
 // sheet the active one.
 #pragma once
 
+#include <QList>
 #include <QWidget>
+#include <functional>
 
+class QAction;
 class QTabBar;
 
 namespace cellora::app {
@@ -19,6 +22,9 @@ class TsWorkbookTabControl : public QWidget {
   // The control shows this grid above its tabs (it becomes a child of the control).
   void SetGrid(TsWorksheetGrid* grid);
   QTabBar* TabBar() const { return tabs_; }
+  // The context menu of the tabs (nullptr: a separator). A right click first selects the tab.
+  void SetContextActions(const QList<QAction*>& actions) { contextActions_ = actions; }
+  std::function<void()> OnTabDoubleClicked;
 
  private:
   void RebuildTabs();
@@ -26,6 +32,7 @@ class TsWorkbookTabControl : public QWidget {
   TsWorkbookSource* source_ = nullptr;
   QTabBar* tabs_;
   bool rebuilding_ = false;
+  QList<QAction*> contextActions_;
 };
 
 }  // namespace cellora::app

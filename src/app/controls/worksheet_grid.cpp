@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "controls/workbook_source.h"
+#include "edit/sheet_commands.h"
 #include "model/worksheet.h"
 
 namespace cellora::app {
@@ -50,16 +51,12 @@ void TsWorksheetGrid::SetWorkbookSource(TsWorkbookSource* source) {
             &TsWorksheetGrid::OnWorksheetSelected);
     connect(source_, &TsWorkbookSource::ActiveCellChanged, this,
             &TsWorksheetGrid::OnActiveCellChanged);
-    connect(source_, &TsWorkbookSource::CellChanged, this,
-            [this](TsWorksheet* s, uint32_t, uint32_t) { OnContentChanged(s); });
-    connect(source_, &TsWorkbookSource::RowChanged, this,
-            [this](TsWorksheet* s, uint32_t) { OnContentChanged(s); });
-    connect(source_, &TsWorkbookSource::ColChanged, this,
-            [this](TsWorksheet* s, uint32_t) { OnContentChanged(s); });
+    connect(source_, &TsWorkbookSource::ContentChanged, this, &TsWorksheetGrid::OnContentChanged);
     connect(source_, &TsWorkbookSource::ZoomChanged, this, &TsWorksheetGrid::OnZoomChanged);
     connect(source_, &TsWorkbookSource::WorksheetChanged, this, [this](TsWorksheet* s) {
       if (s != Worksheet()) return;
       ApplySheetDirection();
+      UpdateScrollBars();
       Redraw();
       if (editing_) PlaceEditor();
     });
@@ -85,6 +82,16 @@ void TsWorksheetGrid::OnWorksheetSelected() {
   TsWorksheet* sheet = Worksheet();
   curRow_ = anchorRow_ = sheet ? sheet->ActiveCellRow : 0;
   curCol_ = anchorCol_ = sheet ? sheet->ActiveCellCol : 0;
+  otherRanges_.clear();
+  if (sheet && !sheet->Selection.empty()) {
+    // The sheet's own selection (as saved, or as an undo put it back).
+    const TsCellRange& last = sheet->Selection.back();
+    if (last.Contains(curRow_, curCol_)) {
+      anchorRow_ = curRow_ == last.Row1 ? last.Row2 : last.Row1;
+      anchorCol_ = curCol_ == last.Col1 ? last.Col2 : last.Col1;
+      otherRanges_.assign(sheet->Selection.begin(), sheet->Selection.end() - 1);
+    }
+  }
   if (sheet) {
     verticalScrollBar()->setValue(static_cast<int>(std::max(sheet->TopRow, FrozenRows())));
     horizontalScrollBar()->setValue(static_cast<int>(std::max(sheet->LeftCol, FrozenCols())));
@@ -102,7 +109,9 @@ void TsWorksheetGrid::OnActiveCellChanged(TsWorksheet* sheet, uint32_t row, uint
 }
 
 void TsWorksheetGrid::OnContentChanged(TsWorksheet* sheet) {
-  if (sheet == Worksheet()) Redraw();
+  if (sheet != Worksheet()) return;
+  UpdateScrollBars();
+  Redraw();
 }
 
 void TsWorksheetGrid::OnZoomChanged(TsWorksheet* sheet) {
@@ -155,7 +164,8 @@ double TsWorksheetGrid::ZoomFactor() const {
 void TsWorksheetGrid::SetZoomFactor(double zoom) {
   if (!std::isfinite(zoom)) return;
   zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
-  if (TsWorksheet* sheet = Worksheet()) sheet->SetZoomFactor(zoom);  // reported via OnZoom
+  if (!Worksheet() || zoom == ZoomFactor()) return;
+  Run(MakeZoomCommand(source_->WorksheetIndex(), zoom));  // reported through ZoomChanged
 }
 
 bool TsWorksheetGrid::ShowGridLines() const {
@@ -164,7 +174,8 @@ bool TsWorksheetGrid::ShowGridLines() const {
 }
 
 void TsWorksheetGrid::SetShowGridLines(bool on) {
-  if (TsWorksheet* sheet = Worksheet()) sheet->Options.Set(soShowGridLines, on);
+  if (Worksheet() && on != ShowGridLines())
+    Run(MakeSheetOptionCommand(source_->WorksheetIndex(), soShowGridLines, on));
   Redraw();
 }
 
@@ -174,7 +185,8 @@ bool TsWorksheetGrid::ShowHeaders() const {
 }
 
 void TsWorksheetGrid::SetShowHeaders(bool on) {
-  if (TsWorksheet* sheet = Worksheet()) sheet->Options.Set(soShowHeaders, on);
+  if (Worksheet() && on != ShowHeaders())
+    Run(MakeSheetOptionCommand(source_->WorksheetIndex(), soShowHeaders, on));
   Redraw();
   if (editing_) PlaceEditor();
 }
@@ -192,19 +204,17 @@ uint32_t TsWorksheetGrid::FrozenCols() const {
 }
 
 void TsWorksheetGrid::SetFrozenRows(uint32_t count) {
-  TsWorksheet* sheet = Worksheet();
-  if (!sheet) return;
-  sheet->TopPaneHeight = static_cast<int32_t>(std::min(count, kMaxRowCount - 1));
-  sheet->Options.Set(soHasFrozenPanes, sheet->TopPaneHeight > 0 || sheet->LeftPaneWidth > 0);
+  if (!Worksheet()) return;
+  count = std::min(count, kMaxRowCount - 1);
+  if (count != FrozenRows()) Run(MakeFrozenPanesCommand(source_->WorksheetIndex(), count, FrozenCols()));
   UpdateScrollBars();
   Redraw();
 }
 
 void TsWorksheetGrid::SetFrozenCols(uint32_t count) {
-  TsWorksheet* sheet = Worksheet();
-  if (!sheet) return;
-  sheet->LeftPaneWidth = static_cast<int32_t>(std::min(count, kMaxColCount - 1));
-  sheet->Options.Set(soHasFrozenPanes, sheet->TopPaneHeight > 0 || sheet->LeftPaneWidth > 0);
+  if (!Worksheet()) return;
+  count = std::min(count, kMaxColCount - 1);
+  if (count != FrozenCols()) Run(MakeFrozenPanesCommand(source_->WorksheetIndex(), FrozenRows(), count));
   UpdateScrollBars();
   Redraw();
 }
@@ -301,6 +311,7 @@ const TsWorksheetGrid::TFontEntry& TsWorksheetGrid::FontEntry(int32_t fontIndex)
 // --- Layout ------------------------------------------------------------------------------------
 
 int TsWorksheetGrid::ColWidthPx(uint32_t col) const {
+  if (drag_ == dgColSize && col == dragIndex_ && dragSize_ >= 0) return dragSize_;
   TsWorksheet* sheet = Worksheet();
   double px = sheetDefaultColPx_;
   if (sheet) {
@@ -313,6 +324,7 @@ int TsWorksheetGrid::ColWidthPx(uint32_t col) const {
 }
 
 int TsWorksheetGrid::RowHeightPx(uint32_t row) const {
+  if (drag_ == dgRowSize && row == dragIndex_ && dragSize_ >= 0) return dragSize_;
   TsWorksheet* sheet = Worksheet();
   double px = sheetDefaultRowPx_;
   if (sheet) {

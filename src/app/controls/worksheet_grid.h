@@ -20,10 +20,13 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/types.h"
 #include "controls/cell_editor.h"
+#include "edit/edit_command.h"
+#include "model/cells.h"
 
 namespace cellora {
 class TsWorkbook;
@@ -65,10 +68,16 @@ class TsWorksheetGrid : public QAbstractScrollArea {
   int64_t GridToSheet(int64_t gridIndex) const { return gridIndex - HeaderCount(); }
   int64_t SheetToGrid(int64_t sheetIndex) const { return sheetIndex + HeaderCount(); }
 
-  // Current cell and selection, in grid coordinates.
+  // Current cell and selection, in grid coordinates. Selection() is the range that holds the
+  // current cell; Ctrl+click adds further ranges.
   int64_t Row() const { return SheetToGrid(curRow_); }
   int64_t Col() const { return SheetToGrid(curCol_); }
   TGridRect Selection() const;
+  // Every selected range in sheet coordinates, the current one last.
+  std::vector<TsCellRange> SelectedRanges() const;
+  // Adds a range (sheet coordinates) to the selection, as Ctrl+click does; the current cell goes
+  // to its first corner.
+  void AddSelectedRange(uint32_t row1, uint32_t col1, uint32_t row2, uint32_t col2);
   // Moves the current cell (grid coordinates) and collapses the selection onto it.
   void MoveCurrentCell(int64_t gridRow, int64_t gridCol);
   // Selects a rectangle given in sheet coordinates; the current cell goes to its first corner.
@@ -76,7 +85,7 @@ class TsWorksheetGrid : public QAbstractScrollArea {
 
   // --- View settings --------------------------------------------------------------------------
   double ZoomFactor() const;
-  // Clamped to kMinZoom..kMaxZoom; stored in the worksheet.
+  // Clamped to kMinZoom..kMaxZoom; stored in the worksheet as an undo step (steps in a row merge).
   void SetZoomFactor(double zoom);
   bool ShowGridLines() const;
   void SetShowGridLines(bool on);
@@ -104,8 +113,11 @@ class TsWorksheetGrid : public QAbstractScrollArea {
   // Repaints everything, or the cells of a grid rectangle.
   void Redraw();
   void InvalidateGridRect(const TGridRect& rect);
-  // Recomputes the heights of the rows from sheet row `firstSheetRow` on from their content.
-  void UpdateRowHeights(uint32_t firstSheetRow = 0);
+  // Recomputes the heights of the rows from sheet row `firstSheetRow` on from their content, as
+  // one undo step; false when no height changed.
+  bool UpdateRowHeights(uint32_t firstSheetRow = 0);
+  // The automatic heights the rows from `firstSheetRow` on would get, in workbook units.
+  std::vector<std::pair<uint32_t, float>> AutomaticRowHeights(uint32_t firstSheetRow = 0) const;
 
   // --- Editing ---------------------------------------------------------------------------------
   // Starts the in-place editor on the current cell with `text` (the cell's own text when null).
@@ -116,9 +128,11 @@ class TsWorksheetGrid : public QAbstractScrollArea {
   bool CommitEdit(TEditMove move);
   void CancelEdit();
   TsCellEditor* Editor() const { return editor_; }
-  // Writes text as typed into a cell: "=..." is a formula in the localized dialect, anything
-  // else a value whose type is detected. Throws what the model throws.
-  static void WriteCellText(TsWorksheet& sheet, uint32_t row, uint32_t col, const QString& text);
+  // Writes text as typed into a cell of the active sheet, as one undo step: "=..." is a formula
+  // in the localized dialect, anything else a value whose type is detected. Throws what the model
+  // throws (nothing is changed then).
+  static void WriteCellText(TsWorkbookSource& source, uint32_t row, uint32_t col,
+                            const QString& text);
   // The text the editor starts with: the localized formula with "=", else the cell's text.
   static QString EditText(TsWorksheet& sheet, uint32_t row, uint32_t col);
 
@@ -210,6 +224,8 @@ class TsWorksheetGrid : public QAbstractScrollArea {
   bool CellIsBlank(uint32_t row, uint32_t col) const;
   void SyncSelectionToSheet();
   void DeleteSelectionContent();
+  // Runs a command of the edit layer, showing a refusal as a message; false when refused.
+  bool Run(std::unique_ptr<TsEditCommand> command);
   void PlaceEditor();
   void ClickHyperlink(uint32_t row, uint32_t col);
   void AutoSizeCol(uint32_t col);
@@ -218,6 +234,7 @@ class TsWorksheetGrid : public QAbstractScrollArea {
   TsWorkbookSource* source_ = nullptr;
   TsCellEditor* editor_ = nullptr;
   uint32_t curRow_ = 0, curCol_ = 0, anchorRow_ = 0, anchorCol_ = 0;
+  std::vector<TsCellRange> otherRanges_;  // ranges added with Ctrl before the current one
   int updateLock_ = 0;
   bool textOverflow_ = true;
   bool showPageBreaks_ = true;
@@ -243,6 +260,7 @@ class TsWorksheetGrid : public QAbstractScrollArea {
   TDrag drag_ = dgNone;
   uint32_t dragIndex_ = 0;
   int dragStart_ = 0, dragOrigSize_ = 0;
+  int dragSize_ = -1;  // the size shown while a header border is dragged, in pixels
   bool pressMoved_ = false;
   int64_t pressRow_ = -1, pressCol_ = -1;
 };

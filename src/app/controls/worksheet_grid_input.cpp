@@ -9,6 +9,8 @@
 
 #include "controls/workbook_source.h"
 #include "controls/worksheet_grid.h"
+#include "edit/cell_commands.h"
+#include "edit/row_col_commands.h"
 #include "message_box.h"
 #include "model/worksheet.h"
 
@@ -33,6 +35,13 @@ TGridRect TsWorksheetGrid::Selection() const {
   return rect;
 }
 
+std::vector<TsCellRange> TsWorksheetGrid::SelectedRanges() const {
+  std::vector<TsCellRange> ranges = otherRanges_;
+  ranges.push_back({std::min(anchorRow_, curRow_), std::min(anchorCol_, curCol_),
+                    std::max(anchorRow_, curRow_), std::max(anchorCol_, curCol_)});
+  return ranges;
+}
+
 void TsWorksheetGrid::MoveCurrentCell(int64_t gridRow, int64_t gridCol) {
   const int64_t row = std::clamp<int64_t>(GridToSheet(gridRow), 0, kMaxRowCount - 1);
   const int64_t col = std::clamp<int64_t>(GridToSheet(gridCol), 0, kMaxColCount - 1);
@@ -40,12 +49,26 @@ void TsWorksheetGrid::MoveCurrentCell(int64_t gridRow, int64_t gridCol) {
 }
 
 void TsWorksheetGrid::SelectRange(uint32_t row1, uint32_t col1, uint32_t row2, uint32_t col2) {
+  otherRanges_.clear();
   SetCurrent(row2, col2, false);
   SetCurrent(row1, col1, true);
   anchorRow_ = row2;
   anchorCol_ = col2;
   SyncSelectionToSheet();
   Redraw();
+}
+
+void TsWorksheetGrid::AddSelectedRange(uint32_t row1, uint32_t col1, uint32_t row2, uint32_t col2) {
+  if (editing_ && !CommitEdit(emNone)) return;
+  std::vector<TsCellRange> keep = SelectedRanges();
+  SetCurrent(row2, col2, false);
+  SetCurrent(row1, col1, true);
+  anchorRow_ = row2;
+  anchorCol_ = col2;
+  otherRanges_ = std::move(keep);
+  SyncSelectionToSheet();
+  Redraw();
+  emit SelectionChanged();
 }
 
 void TsWorksheetGrid::SetCurrent(uint32_t row, uint32_t col, bool extend) {
@@ -58,21 +81,19 @@ void TsWorksheetGrid::SetCurrent(uint32_t row, uint32_t col, bool extend) {
   if (!extend) {
     anchorRow_ = row;
     anchorCol_ = col;
+    otherRanges_.clear();
   }
   ScrollToCurrent();
-  SyncSelectionToSheet();
   if (moved && source_) source_->SelectCell(row, col);
+  SyncSelectionToSheet();
   Redraw();
   if (moved) emit CurrentCellChanged();
   emit SelectionChanged();
 }
 
 void TsWorksheetGrid::SyncSelectionToSheet() {
-  TsWorksheet* sheet = Worksheet();
-  if (!sheet) return;
-  TsCellRange range{std::min(anchorRow_, curRow_), std::min(anchorCol_, curCol_),
-                    std::max(anchorRow_, curRow_), std::max(anchorCol_, curCol_)};
-  sheet->SetSelection({range});
+  if (!source_ || !Worksheet()) return;
+  source_->SetSelection(SelectedRanges());
 }
 
 void TsWorksheetGrid::MoveBy(int64_t dRow, int64_t dCol, bool extend) {
@@ -115,12 +136,16 @@ void TsWorksheetGrid::MoveToDataEdge(int dRow, int dCol, bool extend) {
 
 // --- Editing -----------------------------------------------------------------------------------
 
-void TsWorksheetGrid::WriteCellText(TsWorksheet& sheet, uint32_t row, uint32_t col,
+void TsWorksheetGrid::WriteCellText(TsWorkbookSource& source, uint32_t row, uint32_t col,
                                     const QString& text) {
-  if (text.startsWith(QLatin1Char('=')))
-    sheet.WriteFormula(row, col, Utf8(text.mid(1)), /*localized=*/true);
-  else
-    sheet.WriteCellValueAsString(row, col, Utf8(text));
+  const int32_t sheet = source.WorksheetIndex();
+  if (sheet < 0) return;
+  source.Execute(std::make_unique<TsSetCellTextCommand>(sheet, row, col, Utf8(text), fdLocalized));
+}
+
+bool TsWorksheetGrid::Run(std::unique_ptr<TsEditCommand> command) {
+  if (!source_) return false;
+  return RunGuarded(this, [&] { source_->Execute(std::move(command)); });
 }
 
 QString TsWorksheetGrid::EditText(TsWorksheet& sheet, uint32_t row, uint32_t col) {
@@ -172,7 +197,7 @@ bool TsWorksheetGrid::CommitEdit(TEditMove move) {
   }
   committing_ = true;
   const QString text = editor_->Text();
-  const bool ok = RunGuarded(this, [&] { WriteCellText(*sheet, editRow_, editCol_, text); });
+  const bool ok = RunGuarded(this, [&] { WriteCellText(*source_, editRow_, editCol_, text); });
   committing_ = false;
   if (!ok) {
     // The text stays in the editor so that it can be corrected.
@@ -202,18 +227,8 @@ void TsWorksheetGrid::CancelEdit() {
 }
 
 void TsWorksheetGrid::DeleteSelectionContent() {
-  TsWorksheet* sheet = Worksheet();
-  if (!sheet) return;
-  const uint32_t r1 = std::min(anchorRow_, curRow_), r2 = std::max(anchorRow_, curRow_);
-  const uint32_t c1 = std::min(anchorCol_, curCol_), c2 = std::max(anchorCol_, curCol_);
-  RunGuarded(this, [&] {
-    std::vector<PCell> cells;
-    for (TCell* cell : sheet->Cells.GetRangeEnumerator(r1, c1, r2, c2)) cells.push_back(cell);
-    for (PCell cell : cells) {
-      if (sheet->HasFormula(cell)) sheet->DeleteFormula(cell);
-      sheet->WriteBlank(cell);
-    }
-  });
+  if (!Worksheet()) return;
+  Run(std::make_unique<TsClearCellsCommand>(source_->WorksheetIndex(), SelectedRanges(), clContent));
   Redraw();
 }
 
@@ -340,14 +355,27 @@ void TsWorksheetGrid::mousePressEvent(QMouseEvent* event) {
     dragIndex_ = index;
     dragStart_ = isCol ? MirrorX(pos.x()) : pos.y();
     dragOrigSize_ = isCol ? ColWidthPx(index) : RowHeightPx(index);
+    dragSize_ = -1;
     return;
   }
   int64_t row, col;
   if (!CellAt(pos, row, col)) return;
   const bool shift = event->modifiers() & Qt::ShiftModifier;
+  const bool ctrl = event->modifiers() & Qt::ControlModifier;
   pressMoved_ = false;
   pressRow_ = row;
   pressCol_ = col;
+  if (ctrl && !shift && (row >= 0 || col >= 0)) {
+    // Another range besides the ones selected: a cell (dragged on), a column or a row.
+    if (row < 0) AddSelectedRange(0, static_cast<uint32_t>(col), kMaxRowCount - 1, static_cast<uint32_t>(col));
+    else if (col < 0) AddSelectedRange(static_cast<uint32_t>(row), 0, static_cast<uint32_t>(row), kMaxColCount - 1);
+    else {
+      AddSelectedRange(static_cast<uint32_t>(row), static_cast<uint32_t>(col), static_cast<uint32_t>(row),
+                       static_cast<uint32_t>(col));
+      drag_ = dgSelect;
+    }
+    return;
+  }
   if (row < 0 && col < 0) {
     SelectRange(0, 0, kMaxRowCount - 1, kMaxColCount - 1);
   } else if (row < 0) {  // column header
@@ -376,15 +404,9 @@ void TsWorksheetGrid::mousePressEvent(QMouseEvent* event) {
 void TsWorksheetGrid::mouseMoveEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   if (drag_ == dgColSize || drag_ == dgRowSize) {
+    // Shown while dragging; stored as one step when the button is released.
     const int delta = (drag_ == dgColSize ? MirrorX(pos.x()) : pos.y()) - dragStart_;
-    const int size = std::max(dragOrigSize_ + delta, 2);
-    if (TsWorksheet* sheet = Worksheet()) {
-      const double points = size / ZoomFactor() * 72.0 / 96.0;
-      if (drag_ == dgColSize)
-        sheet->WriteColWidth(dragIndex_, static_cast<float>(points), suPoints);
-      else
-        sheet->WriteRowHeight(dragIndex_, static_cast<float>(points), suPoints);
-    }
+    dragSize_ = std::max(dragOrigSize_ + delta, 2);
     Redraw();
     return;
   }
@@ -406,7 +428,28 @@ void TsWorksheetGrid::mouseMoveEvent(QMouseEvent* event) {
 
 void TsWorksheetGrid::mouseReleaseEvent(QMouseEvent* event) {
   const TDrag drag = drag_;
+  const int size = dragSize_;
   drag_ = dgNone;
+  dragSize_ = -1;
+  if ((drag == dgColSize || drag == dgRowSize) && size >= 0 && Worksheet() && size != dragOrigSize_) {
+    const float points = static_cast<float>(size / ZoomFactor() * 72.0 / 96.0);
+    const int32_t sheet = source_->WorksheetIndex();
+    // Every selected whole column (row) takes the size when the dragged one is among them.
+    std::vector<TsLineSpan> lines{{dragIndex_, dragIndex_}};
+    const bool isCol = drag == dgColSize;
+    std::vector<TsCellRange> whole;
+    for (const TsCellRange& r : SelectedRanges()) {
+      const bool full = isCol ? (r.Row1 == 0 && r.Row2 >= kMaxRowCount - 1) : (r.Col1 == 0 && r.Col2 >= kMaxColCount - 1);
+      if (full) whole.push_back(r);
+    }
+    auto spans = LineSpansOf(whole, !isCol);
+    for (const TsLineSpan& s : spans)
+      if (dragIndex_ >= s.First && dragIndex_ <= s.Last) lines = spans;
+    if (isCol) Run(MakeColWidthCommand(sheet, lines, points, suPoints, cwtCustom));
+    else Run(MakeRowHeightCommand(sheet, lines, points, suPoints, rhtCustom));
+    Redraw();
+    return;
+  }
   if (drag == dgSelect && !pressMoved_ && !(event->modifiers() & Qt::ShiftModifier) &&
       pressRow_ >= 0 && pressCol_ >= 0) {
     ClickHyperlink(static_cast<uint32_t>(pressRow_), static_cast<uint32_t>(pressCol_));
@@ -430,7 +473,8 @@ void TsWorksheetGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     drag_ = dgNone;
     if (isCol) AutoSizeCol(index);
     else if (TsWorksheet* sheet = Worksheet())
-      RunGuarded(this, [&] { sheet->WriteRowHeight(index, sheet->CalcRowHeight(index), sheet->Book().Units, rhtAuto); });
+      Run(MakeRowHeightsCommand(source_->WorksheetIndex(), {{index, sheet->CalcRowHeight(index)}},
+                                sheet->Book().Units, rhtAuto));
     Redraw();
     return;
   }
@@ -450,20 +494,33 @@ void TsWorksheetGrid::AutoSizeCol(uint32_t col) {
   }
   if (widest == 0) return;
   const double points = (widest + 8) / ZoomFactor() * 72.0 / 96.0;
-  sheet->WriteColWidth(col, static_cast<float>(points), suPoints);
+  Run(MakeColWidthCommand(source_->WorksheetIndex(), {{col, col}}, static_cast<float>(points),
+                          suPoints, cwtCustom));
 }
 
-void TsWorksheetGrid::UpdateRowHeights(uint32_t firstSheetRow) {
+std::vector<std::pair<uint32_t, float>> TsWorksheetGrid::AutomaticRowHeights(
+    uint32_t firstSheetRow) const {
+  std::vector<std::pair<uint32_t, float>> heights;
   TsWorksheet* sheet = Worksheet();
-  if (!sheet || sheet->GetCellCount() == 0) return;
+  if (!sheet || sheet->GetCellCount() == 0) return heights;
   const uint32_t last = sheet->GetLastRowIndex();
   for (uint32_t row = firstSheetRow; row <= last; ++row) {
-    if (sheet->GetRowHeightType(row) == rhtCustom) continue;
+    if (sheet->GetRowHeightType(row) == rhtCustom || sheet->RowHidden(row)) continue;
     const float height = sheet->CalcRowHeight(row);
     if (height > 0 && height != sheet->GetRowHeight(row, sheet->Book().Units))
-      sheet->WriteRowHeight(row, height, sheet->Book().Units, rhtAuto);
+      heights.emplace_back(row, height);
   }
+  return heights;
+}
+
+bool TsWorksheetGrid::UpdateRowHeights(uint32_t firstSheetRow) {
+  auto heights = AutomaticRowHeights(firstSheetRow);
+  bool changed = false;
+  if (!heights.empty())
+    changed = Run(MakeRowHeightsCommand(source_->WorksheetIndex(), std::move(heights),
+                                        Workbook()->Units, rhtAuto));
   Redraw();
+  return changed;
 }
 
 void TsWorksheetGrid::wheelEvent(QWheelEvent* event) {

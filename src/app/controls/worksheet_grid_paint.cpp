@@ -466,6 +466,13 @@ struct TsWorksheetGrid::TPainter {
   void Selection() {
     const uint32_t r1 = std::min(grid.anchorRow_, grid.curRow_), r2 = std::max(grid.anchorRow_, grid.curRow_);
     const uint32_t c1 = std::min(grid.anchorCol_, grid.curCol_), c2 = std::max(grid.anchorCol_, grid.curCol_);
+    for (const TsCellRange& r : grid.otherRanges_) {  // ranges added with Ctrl
+      const QRect area = RangeRect(r.Row1, r.Col1, r.Row2, r.Col2);
+      p.fillRect(area, kSelectionFill);
+      p.setPen(QPen(kSelectionFrame, 1));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(area.adjusted(0, 0, -1, -1));
+    }
     QRect current = RangeRect(grid.curRow_, grid.curCol_, grid.curRow_, grid.curCol_);
     if (const TsCellRange* m = MergeAt(grid.curRow_, grid.curCol_)) current = MergedRect(*m);
     if (r1 != r2 || c1 != c2) {
@@ -482,8 +489,17 @@ struct TsWorksheetGrid::TPainter {
   }
 
   void Headers() {
-    const uint32_t r1 = std::min(grid.anchorRow_, grid.curRow_), r2 = std::max(grid.anchorRow_, grid.curRow_);
-    const uint32_t c1 = std::min(grid.anchorCol_, grid.curCol_), c2 = std::max(grid.anchorCol_, grid.curCol_);
+    const std::vector<TsCellRange> selected = grid.SelectedRanges();
+    auto colSelected = [&](uint32_t c) {
+      for (const TsCellRange& r : selected)
+        if (c >= r.Col1 && c <= r.Col2) return true;
+      return false;
+    };
+    auto rowSelected = [&](uint32_t row) {
+      for (const TsCellRange& r : selected)
+        if (row >= r.Row1 && row <= r.Row2) return true;
+      return false;
+    };
     QFont font = grid.gridFont_;
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(grid.gridFontPixels_ * grid.ZoomFactor()))));
     p.setFont(font);
@@ -492,7 +508,7 @@ struct TsWorksheetGrid::TPainter {
     p.fillRect(QRect(0, 0, grid.rowHeaderWidth_, h), kHeaderColor);
     for (const TLine& c : grid.cols_) {
       const QRect rect(c.Pos, 0, c.Size, grid.colHeaderHeight_);
-      if (c.Index >= c1 && c.Index <= c2) p.fillRect(rect, kHeaderSelectedColor);
+      if (colSelected(c.Index)) p.fillRect(rect, kHeaderSelectedColor);
       p.setPen(kHeaderLineColor);
       p.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
       p.setPen(Qt::black);
@@ -501,7 +517,7 @@ struct TsWorksheetGrid::TPainter {
     }
     for (const TLine& r : grid.rows_) {
       const QRect rect(0, r.Pos, grid.rowHeaderWidth_, r.Size);
-      if (r.Index >= r1 && r.Index <= r2) p.fillRect(rect, kHeaderSelectedColor);
+      if (rowSelected(r.Index)) p.fillRect(rect, kHeaderSelectedColor);
       p.setPen(kHeaderLineColor);
       p.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
       p.setPen(Qt::black);

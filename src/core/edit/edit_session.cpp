@@ -92,6 +92,7 @@ void TsEditSession::Execute(std::unique_ptr<TsEditCommand> command) {
   if (!command) return;
   TSelectionState before = CaptureSelection();
   TsBatch batch(*this);
+  TsCommandScope running(*this);
   pending_.Flags |= command->Flags();
   try {
     command->Apply(*this);
@@ -144,6 +145,7 @@ void TsEditSession::Undo() {
   if (!CanUndo()) return;
   TStep& step = history_[position_ - 1];
   TsBatch batch(*this);
+  TsCommandScope running(*this);
   pending_.Flags |= step.Command->Flags();
   pending_.FromHistory = true;
   step.Command->Revert(*this);
@@ -155,6 +157,7 @@ void TsEditSession::Redo() {
   if (!CanRedo()) return;
   TStep& step = history_[position_];
   TsBatch batch(*this);
+  TsCommandScope running(*this);
   pending_.Flags |= step.Command->Flags();
   pending_.FromHistory = true;
   step.Command->Apply(*this);
@@ -283,6 +286,7 @@ void TsEditSession::CellChanged(TsWorksheet& sheet, uint32_t row, uint32_t col, 
     pending_.Flags.Include(chCalculated);
     return;
   }
+  ChangedOutsideCommand();
   c.Edited.Add(row, col);
   c.EditedCells.emplace_back(row, col);
   c.Flags.Include(chValues);
@@ -290,6 +294,7 @@ void TsEditSession::CellChanged(TsWorksheet& sheet, uint32_t row, uint32_t col, 
 }
 
 void TsEditSession::CellRangeChanged(TsWorksheet& sheet, const TsCellRange& range) {
+  ChangedOutsideCommand();
   TsBatch batch(*this);
   TsSheetChanges& c = Changes(sheet);
   c.Edited.Add(range);
@@ -299,6 +304,7 @@ void TsEditSession::CellRangeChanged(TsWorksheet& sheet, const TsCellRange& rang
 }
 
 void TsEditSession::RowChanged(TsWorksheet& sheet, uint32_t row) {
+  ChangedOutsideCommand();
   TsBatch batch(*this);
   TsSheetChanges& c = Changes(sheet);
   c.Rows.Add(row, 0);
@@ -306,6 +312,7 @@ void TsEditSession::RowChanged(TsWorksheet& sheet, uint32_t row) {
 }
 
 void TsEditSession::ColChanged(TsWorksheet& sheet, uint32_t col) {
+  ChangedOutsideCommand();
   TsBatch batch(*this);
   TsSheetChanges& c = Changes(sheet);
   c.Cols.Add(0, col);
@@ -313,12 +320,14 @@ void TsEditSession::ColChanged(TsWorksheet& sheet, uint32_t col) {
 }
 
 void TsEditSession::SheetChanged(TsWorksheet& sheet) {
+  ChangedOutsideCommand();
   TsBatch batch(*this);
   Changes(sheet).Flags.Include(chView);
   pending_.Flags.Include(chView);
 }
 
 void TsEditSession::SheetListChanged() {
+  ChangedOutsideCommand();
   TsBatch batch(*this);
   pending_.Flags.Include(chSheets);
 }
@@ -339,6 +348,12 @@ void TsEditSession::StructureChanged(TsWorksheet& sheet) {
   TsBatch batch(*this);
   Changes(sheet).Flags.Include(chStructure);
   pending_.Flags.Include(chStructure);
+}
+
+// A change that no command made (a program part that writes the model itself) is not in the
+// history, so no undo leads back to the saved state.
+void TsEditSession::ChangedOutsideCommand() {
+  if (commandDepth_ == 0) modifiedOutsideHistory_ = true;
 }
 
 void TsEditSession::RecalcFormula(int32_t sheetIndex, uint32_t row, uint32_t col) {

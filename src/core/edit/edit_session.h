@@ -33,6 +33,7 @@ class TsEditSession : private TsChangeSink, private TsEditContext {
 
   TsWorkbook& Workbook() const { return *book_; }
   // Another workbook (opened or new): the history starts empty and the document is unmodified.
+  // nullptr gives a new workbook with one worksheet "Sheet1".
   void SetWorkbook(std::unique_ptr<TsWorkbook> book);
   // A new workbook with one worksheet "Sheet1" and `options`.
   void NewWorkbook();
@@ -137,6 +138,12 @@ class TsEditSession : private TsChangeSink, private TsEditContext {
   void RecalcAll() override;
 
   TsSheetChanges& Changes(TsWorksheet& sheet);
+  void ChangedOutsideCommand();
+  struct TsCommandScope {
+    explicit TsCommandScope(TsEditSession& s) : session(s) { ++session.commandDepth_; }
+    ~TsCommandScope() { --session.commandDepth_; }
+    TsEditSession& session;
+  };
   void BeginBatch();
   void EndBatch();
   void Flush();
@@ -154,6 +161,7 @@ class TsEditSession : private TsChangeSink, private TsEditContext {
 
   // What the running action changed so far.
   int batchDepth_ = 0;
+  int commandDepth_ = 0;
   TsChangeSet pending_;
   bool recalcNeeded_ = false;  // an edit (not a calculated result) happened
   bool recalcAll_ = false;
