@@ -2,7 +2,6 @@
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -81,10 +80,9 @@ std::string SaltedHash(const EVP_MD* md, std::string_view salt, std::string_view
     return {};
   for (int32_t i = 0; i < spinCount; ++i) {
     const auto round = static_cast<uint32_t>(i);
-    const unsigned char iterator[4] = {static_cast<unsigned char>(round),
-                                       static_cast<unsigned char>(round >> 8),
-                                       static_cast<unsigned char>(round >> 16),
-                                       static_cast<unsigned char>(round >> 24)};
+    const unsigned char iterator[4] = {
+        static_cast<unsigned char>(round), static_cast<unsigned char>(round >> 8),
+        static_cast<unsigned char>(round >> 16), static_cast<unsigned char>(round >> 24)};
     if (EVP_DigestInit_ex(ctx, md, nullptr) != 1 || EVP_DigestUpdate(ctx, buffer, length) != 1 ||
         EVP_DigestUpdate(ctx, iterator, sizeof iterator) != 1 ||
         EVP_DigestFinal_ex(ctx, buffer, &length) != 1)
@@ -97,7 +95,9 @@ uint16_t Excel16BitHash(std::string_view password) {
   icu::UnicodeString text = icu::UnicodeString::fromUTF8(
       icu::StringPiece(password.data(), static_cast<int32_t>(password.size())));
   uint16_t hash = 0;
-  auto rotate = [&hash] { hash = static_cast<uint16_t>(((hash >> 14) & 1) | ((hash << 1) & 0x7FFF)); };
+  auto rotate = [&hash] {
+    hash = static_cast<uint16_t>(((hash >> 14) & 1) | ((hash << 1) & 0x7FFF));
+  };
   for (int32_t i = text.length() - 1; i >= 0; --i) {
     char16_t unit = text.charAt(i);
     uint8_t byte = static_cast<uint8_t>(unit & 0xFF);

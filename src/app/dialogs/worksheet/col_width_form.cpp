@@ -18,7 +18,8 @@ TColWidthForm::TColWidthForm(QWidget* parent)
   rbCustom->setObjectName(QStringLiteral("rbCustom"));
 }
 
-void TColWidthForm::SetData(const TsWorkbook& book, float widthInWorkbookUnits, TsColWidthtype type) {
+void TColWidthForm::SetData(const TsWorkbook& book, float widthInWorkbookUnits,
+                            TsColWidthtype type) {
   LoadSize(book, widthInWorkbookUnits, type == cwtDefault ? 0 : 1);
 }
 

@@ -1,7 +1,6 @@
 #include "dialogs/worksheet/row_height_form.h"
 
 #include <QRadioButton>
-
 #include <iterator>
 
 namespace cellora::app {
@@ -27,7 +26,8 @@ TRowHeightForm::TRowHeightForm(QWidget* parent)
   rbCustom->setObjectName(QStringLiteral("rbCustom"));
 }
 
-void TRowHeightForm::SetData(const TsWorkbook& book, float heightInWorkbookUnits, TsRowHeightType type) {
+void TRowHeightForm::SetData(const TsWorkbook& book, float heightInWorkbookUnits,
+                             TsRowHeightType type) {
   size_t index = 0;
   while (index + 1 < std::size(kTypes) && kTypes[index] != type) ++index;
   LoadSize(book, heightInWorkbookUnits, index);

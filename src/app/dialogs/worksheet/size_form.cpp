@@ -8,7 +8,6 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <cmath>
 
@@ -46,14 +45,16 @@ TSizeForm::TSizeForm(QWidget* parent, std::initializer_list<const char*> typeCap
   layout->addStretch(1);
   AddOkCancel(*this, *layout, btnOK, btnCancel);
   typeRadios_.back()->setChecked(true);
-  connect(edtSize, &QDoubleSpinBox::valueChanged, this, [this](double value) { shownSize_ = value; });
+  connect(edtSize, &QDoubleSpinBox::valueChanged, this,
+          [this](double value) { shownSize_ = value; });
   connect(cbUnits, &QComboBox::currentIndexChanged, this, &TSizeForm::UnitsChanged);
   UpdateEnabled();
 }
 
 void TSizeForm::LoadSize(const TsWorkbook& book, double sizeInWorkbookUnits, size_t typeIndex) {
   book_ = &book;
-  maxInBookUnits_ = std::max(book.ConvertUnits(kMaxSize, baseUnits_, book.Units), sizeInWorkbookUnits);
+  maxInBookUnits_ =
+      std::max(book.ConvertUnits(kMaxSize, baseUnits_, book.Units), sizeInWorkbookUnits);
   int index = std::max(cbUnits->findData(static_cast<int>(book.Units)), 0);
   {
     const QSignalBlocker blocker(cbUnits);
