@@ -146,6 +146,10 @@ inline constexpr const char* kPasswordRequired = "Password required to open this
 inline constexpr const char* kFormatNotSupportedYet = "The file format \"%s\" is not supported yet.";
 inline constexpr const char* kCsvNumberFormatRefused = "The number format \"%s\" for CSV output is not a single floating-point conversion; numbers were written as displayed.";
 
+// Sheet protection passwords, XLSX and OpenDocument
+inline constexpr const char* kProtectionHashUnreadable = "The password hash of worksheet \"%s\" cannot be read (%s): the sheet stays protected without a password.";
+inline constexpr const char* kProtectionHashNotWritable = "The password of worksheet \"%s\" cannot be stored in %s files: the sheet is saved protected without a password.";
+
 // XLSX reader and writer
 inline constexpr const char* kDefectiveStructure = "Defective internal structure of %s file.";
 inline constexpr const char* kUnknownDataType = "Unknown data type.";

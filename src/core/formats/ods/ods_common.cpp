@@ -10,6 +10,11 @@
 
 namespace cellora {
 
+const TOdsAllowedAction kOdsAllowedActions[6] = {
+    {"select-protected-cells", spSelectLockedCells}, {"select-unprotected-cells", spSelectUnlockedCells},
+    {"insert-columns", spInsertColumns},              {"insert-rows", spInsertRows},
+    {"delete-columns", spDeleteColumns},              {"delete-rows", spDeleteRows}};
+
 namespace {
 
 bool ParseDouble(std::string_view text, double& value) {

@@ -10,6 +10,7 @@
 
 #include "base/types.h"
 #include "formats/zip/streams.h"
+#include "model/worksheet.h"
 
 namespace cellora {
 
@@ -19,6 +20,23 @@ inline constexpr uint32_t kOdsMaxCols = 1024;
 inline constexpr uint32_t kOdsFillMargin = 10;
 
 inline constexpr std::string_view kOdsMimeType = "application/vnd.oasis.opendocument.spreadsheet";
+
+// Digest algorithms of table:protection-key. Without the attribute the key is SHA-1. The
+// legacy form holds the 16-bit hash of the older spreadsheet files; with
+// loext:protection-key-digest-algorithm-2 set to SHA-1 the key is the SHA-1 digest of it.
+inline constexpr std::string_view kOdsDigestSHA1 = "http://www.w3.org/2000/09/xmldsig#sha1";
+inline constexpr std::string_view kOdsDigestSHA256 = "http://www.w3.org/2000/09/xmldsig#sha256";
+inline constexpr std::string_view kOdsDigestSHA256Enc = "http://www.w3.org/2001/04/xmlenc#sha256";
+inline constexpr std::string_view kOdsDigestLegacy =
+    "http://docs.oasis-open.org/office/ns/table/legacy-hash-excel";
+
+// The actions a protected table allows, as attributes of its table-protection element ("true"
+// allows; a missing attribute forbids), and the protection items that forbid them.
+struct TOdsAllowedAction {
+  const char* Name;
+  TsWorksheetProtection Item;
+};
+extern const TOdsAllowedAction kOdsAllowedActions[6];
 
 // A length such as "2.258cm", "0.1665in", "12.8pt", "5mm", "1pc" or "20px" in points; a bare
 // number counts as points. False (and 0) for text that is not a length.

@@ -14,6 +14,7 @@
 #include "formats/ods/ods_number_styles.h"
 #include "formats/registry.h"
 #include "formats/spread_reader_writer.h"
+#include "model/workbook.h"
 
 namespace cellora {
 
@@ -68,6 +69,8 @@ class TsSpreadOpenDocReader : public TsCustomSpreadReader {
   void ReadDateMode(const pugi::xml_node& spreadsheet);
   void ReadNamedExpressions(const pugi::xml_node& parent, int32_t sheetIndex);
   void ReadTable(const pugi::xml_node& table, TsWorksheet& sheet);
+  void ReadTableProtection(const pugi::xml_node& table, TsWorksheet& sheet);
+  TsCryptoInfo ReadProtectionKey(const pugi::xml_node& table, const TsWorksheet& sheet);
   void ReadTableChildren(const pugi::xml_node& parent);
   void ReadColumn(const pugi::xml_node& column);
   void ReadRow(const pugi::xml_node& row);

@@ -12,6 +12,7 @@
 #include "formats/ods/ods_reader.h"
 #include "formats/xml/xml_document.h"
 #include "model/cell_references.h"
+#include "model/sheet_protection.h"
 #include "model/workbook.h"
 #include "model/worksheet.h"
 
@@ -290,9 +291,62 @@ void TsSpreadOpenDocReader::ReadTable(const pugi::xml_node& table, TsWorksheet& 
     if (style->second.TabColor != scNotDefined) sheet.SetTabColor(style->second.TabColor);
     if (style->second.BiDiMode != bdDefault) sheet.SetBiDiMode(style->second.BiDiMode);
   }
+  ReadTableProtection(table, sheet);
   ReadNamedExpressions(table.child("table:named-expressions"), workbook_.GetWorksheetIndex(&sheet));
   depth_ = 0;
   ReadTableChildren(table);
+}
+
+// The actions a protected table allows are listed in its table-protection child (LibreOffice's
+// extension, standard from ODF 1.3); without one, selecting cells is allowed and nothing else.
+void TsSpreadOpenDocReader::ReadTableProtection(const pugi::xml_node& table, TsWorksheet& sheet) {
+  if (Is(table.attribute("table:protected").value(), "true")) sheet.Options.Include(soProtected);
+  sheet.CryptoInfo = ReadProtectionKey(table, sheet);
+  pugi::xml_node allowed = table.child("loext:table-protection");
+  const char* prefix = "loext:";
+  if (!allowed) {
+    allowed = table.child("table:table-protection");
+    prefix = "table:";
+  }
+  TsWorksheetProtections protection = kDefaultSheetProtection;
+  if (!allowed) {
+    sheet.Protection = protection;
+    return;
+  }
+  for (const auto& [name, item] : kOdsAllowedActions)
+    protection.Set(item, !Is(allowed.attribute((prefix + std::string(name)).c_str()).value(), "true"));
+  sheet.Protection = protection;
+}
+
+TsCryptoInfo TsSpreadOpenDocReader::ReadProtectionKey(const pugi::xml_node& table,
+                                                      const TsWorksheet& sheet) {
+  std::string_view keyText = table.attribute("table:protection-key").value();
+  if (keyText.empty()) return {};
+  std::string_view algorithm = table.attribute("table:protection-key-digest-algorithm").value();
+  std::string_view second = table.attribute("loext:protection-key-digest-algorithm-2").value();
+  TsCryptoInfo info;
+  std::string key;
+  if (!Base64Decode(keyText, key)) {
+    info.Algorithm = -1;  // refused below
+  } else if (algorithm == kOdsDigestLegacy && second.empty()) {
+    info = Excel16BitHashFromBytes(key);
+  } else if (algorithm == kOdsDigestLegacy && second == kOdsDigestSHA1) {
+    info = Excel16BitHashFromSHA1(key);
+  } else if (second.empty() && (algorithm.empty() || algorithm == kOdsDigestSHA1)) {
+    info.Algorithm = caSHA1;
+  } else if (second.empty() && (algorithm == kOdsDigestSHA256 || algorithm == kOdsDigestSHA256Enc)) {
+    info.Algorithm = caSHA256;
+  } else {
+    workbook_.AddErrorMsg(fmt::sprintf(msg::kProtectionHashUnreadable, sheet.Name(),
+                                       "algorithm " + std::string(algorithm)));
+    return {};
+  }
+  if (info.Algorithm == caSHA1 || info.Algorithm == caSHA256) info.PasswordHash = Base64Encode(key);
+  if (!IsValidProtectionHash(info)) {
+    workbook_.AddErrorMsg(fmt::sprintf(msg::kProtectionHashUnreadable, sheet.Name(), "malformed"));
+    return {};
+  }
+  return info;
 }
 
 void TsSpreadOpenDocReader::ReadTableChildren(const pugi::xml_node& parent) {

@@ -12,6 +12,7 @@
 #include "formats/zip/zipper.h"
 #include "model/cell_references.h"
 #include "model/hyperlinks.h"
+#include "model/sheet_protection.h"
 #include "model/workbook.h"
 #include "model/worksheet.h"
 #include "numformat/date_time.h"
@@ -284,7 +285,8 @@ void TsSpreadOpenDocWriter::WriteWorksheet(int32_t index) {
                                            limits_.MaxRowCount - 1));
   *out_ << "<table:table table:name=\"";
   out_->EscapedAttr(sheet_->Name());
-  *out_ << "\" table:style-name=\"ta" << int64_t{index + 1} << "\">";
+  *out_ << "\" table:style-name=\"ta" << int64_t{index + 1} << '"';
+  WriteTableProtection();
   WriteColumns();
   if (isVirtualMode_ && sheet_->VirtualRowCount > 0 && sheet_->VirtualColCount > 0 &&
       sheet_->OnWriteCellData)
@@ -293,6 +295,36 @@ void TsSpreadOpenDocWriter::WriteWorksheet(int32_t index) {
     WriteRows();
   WriteDefinedNames(sheet_->DefinedNames);
   *out_ << "</table:table>";
+}
+
+// Ends the table's start tag: the protection attributes and, for a protected sheet, the actions
+// it allows (LibreOffice's table-protection element).
+void TsSpreadOpenDocWriter::WriteTableProtection() {
+  if (!sheet_->IsProtected()) {
+    *out_ << '>';
+    return;
+  }
+  *out_ << " table:protected=\"true\"";
+  const TsCryptoInfo& info = sheet_->CryptoInfo;
+  if (HasProtectionPassword(info)) {
+    const bool valid = IsValidProtectionHash(info);
+    if (valid && info.Algorithm == caExcel16Bit) {
+      // The two bytes themselves rather than their SHA-1 digest: LibreOffice can then still save
+      // the hash in XLSX files, which it cannot from the digest.
+      *out_ << " table:protection-key=\"" << Base64Encode(Excel16BitHashBytes(info))
+            << "\" table:protection-key-digest-algorithm=\"" << kOdsDigestLegacy << '"';
+    } else if (valid && (info.Algorithm == caSHA1 || info.Algorithm == caSHA256)) {
+      *out_ << " table:protection-key=\"" << info.PasswordHash
+            << "\" table:protection-key-digest-algorithm=\""
+            << (info.Algorithm == caSHA1 ? kOdsDigestSHA1 : kOdsDigestSHA256) << '"';
+    } else {
+      workbook_.AddErrorMsg(fmt::sprintf(msg::kProtectionHashNotWritable, sheet_->Name(), "OpenDocument"));
+    }
+  }
+  *out_ << "><loext:table-protection";
+  for (const auto& [name, item] : kOdsAllowedActions)
+    if (!sheet_->Protection.Contains(item)) *out_ << " loext:" << name << "=\"true\"";
+  *out_ << " />";
 }
 
 void TsSpreadOpenDocWriter::WriteColumns() {

@@ -45,6 +45,7 @@ class TsSpreadOpenDocWriter : public TsCustomSpreadWriter {
   void WriteStyles(TStream& stream);
   void WriteContent(TStream& stream);
   void WriteWorksheet(int32_t index);
+  void WriteTableProtection();
   void WriteColumns();
   void WriteRows();
   void WriteVirtualRows();

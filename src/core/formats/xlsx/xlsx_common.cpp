@@ -11,6 +11,20 @@
 
 namespace cellora::xlsx {
 
+const TSheetProtectionFlag kSheetProtectionFlags[12] = {
+    {"formatCells", spFormatCells, true},     {"formatColumns", spFormatColumns, true},
+    {"formatRows", spFormatRows, true},       {"insertColumns", spInsertColumns, true},
+    {"insertRows", spInsertRows, true},       {"insertHyperlinks", spInsertHyperlinks, true},
+    {"deleteColumns", spDeleteColumns, true}, {"deleteRows", spDeleteRows, true},
+    {"sort", spSort, true},                   {"objects", spObjects, false},
+    {"selectLockedCells", spSelectLockedCells, false},
+    {"selectUnlockedCells", spSelectUnlockedCells, false}};
+
+const TPasswordAlgorithmName kPasswordAlgorithmNames[4] = {{"SHA-1", caSaltedSHA1},
+                                                           {"SHA-256", caSaltedSHA256},
+                                                           {"SHA-384", caSaltedSHA384},
+                                                           {"SHA-512", caSaltedSHA512}};
+
 const char* const kPatternNames[19] = {
     "none",         "solid",          "darkGray",      "mediumGray",    "lightGray",
     "gray125",      "gray0625",       "darkHorizontal", "darkVertical", "darkUp",

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/types.h"
+#include "model/sheet_protection.h"
+#include "model/worksheet.h"
 #include "numformat/format_settings.h"
 
 namespace cellora::xlsx {
@@ -38,6 +40,22 @@ inline constexpr int32_t kMaxTextLength = 32767;
 extern const char* const kPatternNames[19];
 // Line-style name of each TsLineStyle ordinal.
 extern const char* const kLineStyleNames[13];
+
+// The attributes of <sheetProtection> that map onto the sheet's protection set. True protects
+// the action (formatCells="0" allows formatting); `Default` is the value of a missing attribute.
+struct TSheetProtectionFlag {
+  const char* Name;
+  TsWorksheetProtection Item;
+  bool Default;
+};
+extern const TSheetProtectionFlag kSheetProtectionFlags[12];
+
+// The "algorithmName" of the salted password hashes.
+struct TPasswordAlgorithmName {
+  const char* Name;
+  TsCryptoAlgorithm Algorithm;
+};
+extern const TPasswordAlgorithmName kPasswordAlgorithmNames[4];
 
 // The built-in number formats (ids 0..163; empty where none), built from the locale record.
 std::vector<std::string> BuiltinNumFormats(const TFormatSettings& settings);

@@ -122,7 +122,8 @@ void TsSpreadOOXMLReader::ReadFromStream(TStream& stream, const std::string& pas
 void TsSpreadOOXMLReader::ReadWorkbookPart(const pugi::xml_node& root) {
   if (pugi::xml_node pr = Child(root, "workbookPr"))
     date1904_ = ParseBool(pr.attribute("date1904").value(), false);
-  if (Child(root, "workbookProtection")) LogNotKept("workbook protection");
+  // An element without attributes (as some writers always add) protects nothing.
+  if (Child(root, "workbookProtection").first_attribute()) LogNotKept("workbook protection");
   ReadSheetList(Child(root, "sheets"));
   workbookRels_ = ReadRelationships(workbookPart_);
   for (size_t i = 0; i < sheets_.size(); ++i) {

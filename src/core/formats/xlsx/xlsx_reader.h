@@ -16,6 +16,7 @@
 #include "formats/spread_reader_writer.h"
 #include "formats/zip/streams.h"
 #include "model/cells.h"
+#include "model/workbook.h"
 
 namespace cellora {
 
@@ -123,6 +124,8 @@ class TsSpreadOOXMLReader : public TsCustomSpreadReader {
                 uint32_t& nextCol);
   void StoreValue(PCell cell, std::string_view type, bool hasValue, const std::string& value);
   void StoreFormula(PCell cell, const xlsx::TXmlTag& tag, const std::string& text);
+  void ReadSheetProtection(const pugi::xml_node& node);
+  TsCryptoInfo ReadSheetPassword(const pugi::xml_node& node);
   void ReadMergeCells(const pugi::xml_node& merges);
   void ReadHyperlinks(const pugi::xml_node& links, const TSheetInfo& info);
   void ReadComments(const TSheetInfo& info);

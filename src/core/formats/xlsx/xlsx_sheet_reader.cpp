@@ -6,6 +6,7 @@
 
 #include <fmt/printf.h>
 
+#include "base/ascii.h"
 #include "base/exceptions.h"
 #include "base/messages.h"
 #include "formats/xlsx/xlsx_common.h"
@@ -527,12 +528,12 @@ void TsSpreadOOXMLReader::ClampRange(TsCellRange& range) const {
 }
 
 void TsSpreadOOXMLReader::ReadSheetElements(const pugi::xml_node& root, const TSheetInfo& info) {
+  ReadSheetProtection(Child(root, "sheetProtection"));
   ReadMergeCells(Child(root, "mergeCells"));
   ReadHyperlinks(Child(root, "hyperlinks"), info);
   static const std::pair<const char*, const char*> kNotKept[] = {
       {"conditionalFormatting", "conditional formats"},
       {"dataValidations", "data validations"},
-      {"sheetProtection", "sheet protection"},
       {"drawing", "drawings, charts or images"},
       {"legacyDrawingHF", "header and footer images"},
       {"autoFilter", "autofilters"},
@@ -556,6 +557,46 @@ void TsSpreadOOXMLReader::ReadSheetElements(const pugi::xml_node& root, const TS
     if (ParseInt(Attr(brk, "id"), id) && id > 0 && id < int64_t{kMaxCols})
       sheet_->AddPageBreakToCol(static_cast<uint32_t>(id));
   }
+}
+
+void TsSpreadOOXMLReader::ReadSheetProtection(const pugi::xml_node& node) {
+  if (!node) return;
+  TsWorksheetProtections protection{spCells};  // no attribute of its own: cells are protected
+  for (const TSheetProtectionFlag& flag : kSheetProtectionFlags)
+    protection.Set(flag.Item, ParseBool(Attr(node, flag.Name), flag.Default));
+  sheet_->Protection = protection;
+  sheet_->Options.Set(soProtected, ParseBool(Attr(node, "sheet"), false));
+  sheet_->CryptoInfo = ReadSheetPassword(node);
+}
+
+TsCryptoInfo TsSpreadOOXMLReader::ReadSheetPassword(const pugi::xml_node& node) {
+  TsCryptoInfo info;
+  std::string_view algorithm = Attr(node, "algorithmName");
+  std::string_view legacy = Attr(node, "password");
+  if (!algorithm.empty()) {
+    for (const TPasswordAlgorithmName& name : kPasswordAlgorithmNames)
+      if (AsciiEqualNoCase(algorithm, name.Name)) info.Algorithm = name.Algorithm;
+    if (info.Algorithm == caNone) {
+      LogProblem(fmt::sprintf(msg::kProtectionHashUnreadable, sheet_->Name(),
+                              "algorithm " + std::string(algorithm)));
+      return {};
+    }
+    info.PasswordHash = Attr(node, "hashValue");
+    info.SaltValue = Attr(node, "saltValue");
+    int64_t spinCount = 0;
+    std::string_view spin = Attr(node, "spinCount");
+    if (!spin.empty() && (!ParseInt(spin, spinCount) || spinCount < 0 || spinCount > kMaxProtectionSpinCount))
+      spinCount = -1;  // refused below
+    info.SpinCount = static_cast<int32_t>(spinCount);
+  } else if (!legacy.empty()) {
+    info.Algorithm = caExcel16Bit;
+    for (char c : legacy) info.PasswordHash += static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
+  }
+  if (HasProtectionPassword(info) && !IsValidProtectionHash(info)) {
+    LogProblem(fmt::sprintf(msg::kProtectionHashUnreadable, sheet_->Name(), "malformed"));
+    return {};
+  }
+  return HasProtectionPassword(info) ? info : TsCryptoInfo();
 }
 
 void TsSpreadOOXMLReader::ReadMergeCells(const pugi::xml_node& merges) {

@@ -15,6 +15,7 @@
 #include "formats/zip/zipper.h"
 #include "model/cell_references.h"
 #include "model/hyperlinks.h"
+#include "model/sheet_protection.h"
 #include "model/workbook.h"
 #include "model/worksheet.h"
 
@@ -170,6 +171,7 @@ TsSpreadOOXMLWriter::TSheetParts TsSpreadOOXMLWriter::SheetParts(TsWorksheet& sh
   out += "\" customHeight=\"true\" />";
   AppendCols(out, sheet, lastCol);
   AppendSheetData(out, sheet);
+  AppendSheetProtection(out, sheet);
   AppendMergeCells(out, sheet);
   int32_t nextRelId = sheet.Comments.Empty() ? 1 : 3;
   std::string linkRels = AppendHyperlinks(out, sheet, nextRelId);
@@ -299,6 +301,33 @@ void TsSpreadOOXMLWriter::AppendSheetData(std::string& out, TsWorksheet& sheet) 
   if (currentRow != UNASSIGNED_ROW_COL_INDEX) out += "</row>";
   flushRowsBefore(UNASSIGNED_ROW_COL_INDEX);
   out += "</sheetData>";
+}
+
+// Only a protected sheet gets the element; its flags are written where they differ from the
+// values a missing attribute has.
+void TsSpreadOOXMLWriter::AppendSheetProtection(std::string& out, const TsWorksheet& sheet) {
+  if (!sheet.IsProtected()) return;
+  out += "<sheetProtection";
+  const TsCryptoInfo& info = sheet.CryptoInfo;
+  if (HasProtectionPassword(info)) {
+    const char* algorithm = nullptr;
+    for (const TPasswordAlgorithmName& name : kPasswordAlgorithmNames)
+      if (info.Algorithm == name.Algorithm) algorithm = name.Name;
+    if (!IsValidProtectionHash(info) || (!algorithm && info.Algorithm != caExcel16Bit)) {
+      workbook_.AddErrorMsg(fmt::sprintf(msg::kProtectionHashNotWritable, sheet.Name(), "XLSX"));
+    } else if (algorithm) {
+      out += fmt::format(" algorithmName=\"{}\" hashValue=\"{}\" saltValue=\"{}\" spinCount=\"{}\"",
+                         algorithm, info.PasswordHash, info.SaltValue, info.SpinCount);
+    } else {
+      out += fmt::format(" password=\"{:0>4}\"", info.PasswordHash);
+    }
+  }
+  out += " sheet=\"1\"";
+  for (const TSheetProtectionFlag& flag : kSheetProtectionFlags) {
+    bool on = sheet.Protection.Contains(flag.Item);
+    if (on != flag.Default) out += fmt::format(" {}=\"{}\"", flag.Name, on ? 1 : 0);
+  }
+  out += " />";
 }
 
 void TsSpreadOOXMLWriter::AppendMergeCells(std::string& out, const TsWorksheet& sheet) {

@@ -65,6 +65,7 @@ class TsSpreadOOXMLWriter : public TsCustomSpreadWriter {
   void AppendCols(std::string& out, const TsWorksheet& sheet, uint32_t lastCol);
   void AppendSheetData(std::string& out, TsWorksheet& sheet);
   void AppendRowStart(std::string& out, uint32_t row, const TRow* record);
+  void AppendSheetProtection(std::string& out, const TsWorksheet& sheet);
   void AppendMergeCells(std::string& out, const TsWorksheet& sheet);
   std::string AppendHyperlinks(std::string& out, const TsWorksheet& sheet, int32_t& nextRelId);
   void AppendPageBreaks(std::string& out, const TsWorksheet& sheet);
