@@ -16,6 +16,7 @@
 #include "formats/spread_format.h"
 
 class QAction;
+class QDialog;
 class QUrl;
 class QMenu;
 class QSplitter;
@@ -154,6 +155,14 @@ class TMainForm : public QMainWindow {
   void AcShowHeadersExecute();
   void AcShowPageBreaksExecute();
   void AcWorksheetRTLExecute();
+  // The dialogs of the row, column, zoom and protection commands (commands/worksheet_dialogs.cpp).
+  void AcRowHeightExecute();
+  void AcColWidthExecute();
+  void AcZoomMoreExecute();
+  void AcWorksheetProtectionExecute();
+  // Runs a modal dialog and returns its result; tests replace it to fill in and confirm dialogs
+  // without a user. Without a screen (offscreen runs) the default cancels.
+  std::function<int(QDialog& dialog)> ExecDialog;
 
   // --- Command handlers ------------------------------------------------------------------------
   void AcRecalculateFormulasExecute();

@@ -5,6 +5,7 @@
 // for the active sheet, its protection and the current cell.
 #include <QAction>
 #include <QColorDialog>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QKeySequence>
 
@@ -66,6 +67,17 @@ void TMainForm::CreateWorksheetCommands() {
   OnTriggered("AcShowHeaders", [this] { AcShowHeadersExecute(); });
   OnTriggered("AcShowPageBreaks", [this] { AcShowPageBreaksExecute(); });
   OnTriggered("AcWorksheetRTL", [this] { AcWorksheetRTLExecute(); });
+  OnTriggered("AcRowHeight", [this] { AcRowHeightExecute(); });
+  OnTriggered("AcColWidth", [this] { AcColWidthExecute(); });
+  OnTriggered("AcZoomMore", [this] { AcZoomMoreExecute(); });
+  OnTriggered("AcWorksheetProtection", [this] { AcWorksheetProtectionExecute(); });
+  if (!ExecDialog) {
+    ExecDialog = [](QDialog& dialog) {
+      // Nobody could answer a modal dialog without a screen.
+      if (QGuiApplication::platformName() == QLatin1String("offscreen")) return int(QDialog::Rejected);
+      return dialog.exec();
+    };
+  }
 
   // The sheet tabs' context menu: the worksheet commands and moving and colouring a tab.
   auto* moveLeft = new QAction(QStringLiteral("Move left"), this);
@@ -128,6 +140,10 @@ void TMainForm::UpdateActions() {
   set("AcHideCols", colsFormat);
   set("AcShowCols", colsFormat);
   set("AcAutoRowHeights", rowsFormat);
+  set("AcRowHeight", rowsFormat);
+  set("AcColWidth", colsFormat);
+  set("AcZoomMore", sheet != nullptr);
+  set("AcWorksheetProtection", sheet != nullptr, sheet && sheet->IsProtected() ? 1 : 0);
   const int64_t row = CurrentSheetRow(), col = CurrentSheetCol();
   const bool rowBreak = sheet && row >= 0 && sheet->IsPageBreakRow(static_cast<uint32_t>(row));
   const bool colBreak = sheet && col >= 0 && sheet->IsPageBreakCol(static_cast<uint32_t>(col));
