@@ -3,6 +3,7 @@
 #include <fmt/printf.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "base/exceptions.h"
 #include "base/messages.h"
@@ -202,11 +203,21 @@ void TsWorksheet::EditRowsOrCols(const TsLineShift& shift, bool isRow, TsRowColE
 
 // Ranges move, shrink or disappear with their lines; a range with lines inserted inside grows,
 // and the new cells inside it are created as merged cells. The cells of a shrunk range were
-// all in it before, so their flags stay right.
+// all in it before, so their flags stay right; a range shrunk to one cell is no merge any more
+// (MergeCells never makes one).
 void TsWorksheet::ShiftMergedRanges(const TsLineShift& shift, bool isRow) {
   if (MergedCells.Empty()) return;
   MergedCells.ShiftRanges(shift, isRow);
-  if (shift.IsDelete) return;
+  if (shift.IsDelete) {
+    std::vector<TsCellRange> single;
+    for (const TsCellRange* range : MergedCells)
+      if (range->Row1 == range->Row2 && range->Col1 == range->Col2) single.push_back(*range);
+    for (const TsCellRange& range : single) {
+      if (PCell cell = FindCell(range.Row1, range.Col1)) cell->Flags.Exclude(cfMerged);
+      MergedCells.DeleteRange(range.Row1, range.Col1);
+    }
+    return;
+  }
   const uint64_t lastNew = uint64_t{shift.Index} + shift.Count - 1;
   for (const TsCellRange* range : MergedCells) {
     uint32_t first = isRow ? range->Row1 : range->Col1, last = isRow ? range->Row2 : range->Col2;

@@ -282,7 +282,7 @@ TEST(RowColEdit, AutomaticCalculationFollowsTheEdit) {
   EXPECT_EQ(fx.Show("B4"), "#REF!");
 }
 
-// The undo of the lead's edit layer: the opposite edit, the content of deleted lines put back,
+// An undo as the edit layer does it: the opposite edit, the content of deleted lines put back,
 // then the logged formula texts, names and merged ranges.
 class RowColUndo : public ::testing::Test {
  protected:

@@ -107,6 +107,15 @@ TEST_F(WorksheetRowsCols, MergedRangesFollowWithTheirFlags) {
   }
 }
 
+TEST_F(WorksheetRowsCols, ARangeShrunkToOneCellIsNoLongerMerged) {
+  sheet.MergeCells("B2:C2");
+  sheet.MergeCells("E1:E3");
+  sheet.DeleteCol(2);  // B2:B2
+  sheet.DeleteRowsOrCols(1, 2, true);  // E1:E1 (now D1)
+  EXPECT_TRUE(sheet.MergedCells.Empty());
+  for (const TCell* cell : sheet.Cells) EXPECT_FALSE(sheet.IsMerged(cell));
+}
+
 TEST_F(WorksheetRowsCols, CellsCommentsAndHyperlinksMoveOrGo) {
   sheet.WriteNumber(0, 0, 1);
   sheet.WriteNumber(3, 0, 4);
