@@ -43,7 +43,11 @@ bool CallsAIFunction(std::string_view upperText) {
 
 bool HoldsAIFormula(const TsWorksheet& sheet, uint32_t row, uint32_t col) {
   const TsFormula* formula = sheet.Formulas.FindFormula(row, col);
-  return formula != nullptr && CallsAIFunction(UpperName(formula->Text));
+  if (formula == nullptr) return false;
+  // A formula whose references were shifted keeps its text in the parser until it is asked for.
+  if (formula->Text.empty() && formula->Parser)
+    return CallsAIFunction(UpperName(sheet.ReadFormula(sheet.FindCell(row, col))));
+  return CallsAIFunction(UpperName(formula->Text));
 }
 
 std::string TFormulaCache::FormulaCacheKey(const TsWorksheet* sheet, uint32_t row, uint32_t col) {

@@ -14,7 +14,8 @@ namespace cellora {
 inline constexpr uint32_t UNASSIGNED_ROW_COL_INDEX = 0xFFFFFFFF;
 // Used by enumerators and searches as "up to the last one".
 inline constexpr uint32_t ROW_COL_LAST = 0x7FFFFFFF;
-// The addressable sheet, as XLSX and ODS files and whole-column references see it.
+// The addressable sheet, as XLSX and ODS files and whole-column and whole-row references see it.
+// Inserting rows or columns never moves anything past its last row or column.
 inline constexpr uint32_t kSheetMaxRows = 1048576;
 inline constexpr uint32_t kSheetMaxCols = 16384;
 

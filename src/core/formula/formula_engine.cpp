@@ -1,5 +1,7 @@
 #include "formula/formula_engine.h"
 
+#include <typeinfo>
+
 #include "formula/builtins/builtins.h"
 #include "formula/calculation.h"
 #include "formula/parser.h"
@@ -135,38 +137,80 @@ bool TsCelloraFormulaEngine::FixMovedCell(TsWorksheet& sheet, TsFormula& formula
 bool TsCelloraFormulaEngine::FixReferences(TsWorksheet& sheet, TsFormula& formula,
                                            const TsWorksheet& editedSheet, uint32_t index,
                                            bool isRow, bool isDelete) {
-  TsWorkbook& book = sheet.Book();
-  const int32_t edited = book.GetWorksheetIndex(&editedSheet);
-  return WalkReferences(sheet, formula, [&](TsExprNode& node) {
-    if (auto* c = dynamic_cast<TsCellExprNode*>(&node)) {
-      if (c->Error != errOK || c->GetSheet() != &editedSheet) return false;
-      uint32_t& v = isRow ? c->Row : c->Col;
-      if (isDelete) {
-        if (v == index) { c->Error = errIllegalRef; return true; }
-        if (v > index) { --v; return true; }
+  TsRowColEdit edit;
+  edit.Sheet = &editedSheet;
+  edit.SheetIndex = sheet.Book().GetWorksheetIndex(&editedSheet);
+  edit.IsRow = isRow;
+  edit.Shift = TsLineShift{index, 1, isDelete, (isRow ? kSheetMaxRows : kSheetMaxCols) - 1};
+  if (!FixRowColReferences(sheet, formula, edit, true).Changed) return false;
+  formula.Text = FormulaParser(sheet, formula).Expression(fdExcelA1);
+  return true;
+}
+
+TsRowColFixResult TsCelloraFormulaEngine::FixRowColReferences(TsWorksheet& sheet,
+                                                              TsFormula& formula,
+                                                              const TsRowColEdit& edit,
+                                                              bool apply) {
+  TsSpreadsheetParser& parser = FormulaParser(sheet, formula);
+  const TsLineShift& shift = edit.Shift;
+  TsRowColFixResult result;
+  bool changed = parser.IterateNodes([&](TsExprNode& node) {
+    // Reference nodes have no subclasses: an exact type test is the cheap path for the many
+    // nodes of a large sheet.
+    if (typeid(node) == typeid(TsCellExprNode)) {
+      auto& c = static_cast<TsCellExprNode&>(node);
+      if (c.Error != errOK) return false;
+      if (c.HasSheet ? c.SheetIndex != edit.SheetIndex : c.Worksheet != edit.Sheet) return false;
+      uint32_t& line = edit.IsRow ? c.Row : c.Col;
+      uint32_t mapped = line;
+      if (!shift.MapLine(mapped)) {
+        result.Changed = result.Lossy = result.Affected = true;
+        if (apply) c.Error = errIllegalRef;
+        return apply;
+      }
+      if (mapped == line) return false;
+      result.Changed = true;
+      if (apply) line = mapped;
+      return apply;
+    }
+    if (typeid(node) == typeid(TsCellRangeExprNode)) {
+      auto& g = static_cast<TsCellRangeExprNode&>(node);
+      if (g.Error != errOK) return false;
+      uint32_t& first = First(g, edit.IsRow);
+      uint32_t& last = Last(g, edit.IsRow);
+      bool refers = g.HasSheet ? g.Sheet1 == edit.SheetIndex || g.Sheet2 == edit.SheetIndex
+                               : g.Worksheet == edit.Sheet;
+      if (!refers) {
+        // A 3-D range through the edited sheet keeps its lines while the cells under them move.
+        if (g.HasSheet && g.Sheet1 < edit.SheetIndex && edit.SheetIndex < g.Sheet2 &&
+            shift.Count > 0 && last >= shift.Index)
+          result.Affected = true;
         return false;
       }
-      if (v >= index && v < UNASSIGNED_ROW_COL_INDEX - 1) { ++v; return true; }
-      return false;
+      uint32_t newFirst = first, newLast = last;
+      TsLineShift::TSpan span = shift.MapSpan(newFirst, newLast);
+      result.Changed = result.Changed || span.Changed;
+      result.Lossy = result.Lossy || span.Lossy;
+      // The other sheets of a 3-D range keep their cells where they were.
+      bool otherSheets = g.HasSheet && g.Sheet1 != g.Sheet2;
+      result.Affected = result.Affected || span.Affected || (otherSheets && span.Changed);
+      if (!span.Changed || !apply) return false;
+      if (span.Lost) {
+        g.Error = errIllegalRef;
+      } else {
+        first = newFirst;
+        last = newLast;
+      }
+      return true;
     }
-    auto* g = dynamic_cast<TsCellRangeExprNode*>(&node);
-    if (!g || g->Error != errOK) return false;
-    bool refers = g->HasSheet ? (g->Sheet1 == edited || g->Sheet2 == edited)
-                              : g->Worksheet == &editedSheet;
-    if (!refers) return false;
-    uint32_t& first = First(*g, isRow);
-    uint32_t& last = Last(*g, isRow);
-    bool changed = false;
-    if (isDelete) {
-      if (index == first && index == last) { g->Error = errIllegalRef; return true; }
-      if (index < first) { --first; changed = true; }
-      if (last >= index) { --last; changed = true; }
-    } else {
-      if (first >= index) { ++first; changed = true; }
-      if (last >= index && last < UNASSIGNED_ROW_COL_INDEX - 1) { ++last; changed = true; }
+    if (auto* f = dynamic_cast<TsFunctionExprNode*>(&node)) {
+      if (f->Identifier && f->Identifier->Traits.Contains(ftReadsPosition))
+        result.ReadsPosition = true;
     }
-    return changed;
+    return false;
   });
+  if (changed) formula.Text.clear();
+  return result;
 }
 
 void InstallFormulaEngine() {

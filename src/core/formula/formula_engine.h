@@ -23,6 +23,8 @@ class TsCelloraFormulaEngine : public TsFormulaEngine {
                     uint32_t fromRow, uint32_t fromCol, uint32_t toRow, uint32_t toCol) override;
   bool FixReferences(TsWorksheet& sheet, TsFormula& formula, const TsWorksheet& editedSheet,
                      uint32_t index, bool isRow, bool isDelete) override;
+  TsRowColFixResult FixRowColReferences(TsWorksheet& sheet, TsFormula& formula,
+                                        const TsRowColEdit& edit, bool apply) override;
 };
 
 // Installs the engine for the model and registers the built-in functions; calling it again

@@ -455,7 +455,7 @@ bool TsFunctionExprNode::Has3DLink() const {
 }
 
 bool TsFunctionExprNode::IterateNodes(const TsExprNodeVisitor& visit) {
-  bool changed = false;
+  bool changed = visit(*this);
   for (const TsExprNodePtr& a : args_) changed = a->IterateNodes(visit) || changed;
   return changed;
 }

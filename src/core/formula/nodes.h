@@ -20,7 +20,8 @@ namespace cellora {
 class TsExpressionParser;
 class TsExprNode;
 
-// Offered every reference node of a tree; returns true when it changed the node.
+// Offered every reference node and every function call of a tree (a call before its
+// arguments); returns true when it changed the node.
 using TsExprNodeVisitor = std::function<bool(TsExprNode& node)>;
 
 class TsExprNode {

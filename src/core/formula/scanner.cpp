@@ -14,8 +14,7 @@ namespace cellora {
 
 namespace {
 
-// Size of a sheet as whole-column and whole-row references see it.
-constexpr uint32_t kSheetRows = 1048576;
+// The last column of the sheet (kSheetMaxCols) as whole-row references spell it.
 constexpr std::string_view kLastColumn = "XFD";
 
 bool AllOf(std::string_view s, bool (*pred)(char)) {
@@ -56,7 +55,7 @@ std::string SpellOutWholeLines(std::string_view text) {
   const std::string_view a = part(lines.substr(0, colon), abs1), b = part(lines.substr(colon + 1), abs2);
   const std::string d1 = abs1 ? "$" : "", d2 = abs2 ? "$" : "";
   if (AllOf(a, IsAsciiLetter) && AllOf(b, IsAsciiLetter) && a.size() <= 3 && b.size() <= 3)
-    return fmt::format("{}{}{}$1:{}{}${}", prefix, d1, a, d2, b, kSheetRows);
+    return fmt::format("{}{}{}$1:{}{}${}", prefix, d1, a, d2, b, kSheetMaxRows);
   if (AllOf(a, IsAsciiDigit) && AllOf(b, IsAsciiDigit) && a.size() <= 7 && b.size() <= 7)
     return fmt::format("{}${}{}{}:${}{}{}", prefix, "A", d1, a, kLastColumn, d2, b);
   return {};

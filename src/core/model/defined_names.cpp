@@ -93,6 +93,19 @@ void TsDefinedNames::Delete(int32_t index) {
   items_.erase(items_.begin() + index);
 }
 
+std::vector<TsDefinedName> TsDefinedNames::Items() const {
+  std::vector<TsDefinedName> copies;
+  copies.reserve(items_.size());
+  for (const auto& item : items_) copies.push_back(*item);
+  return copies;
+}
+
+void TsDefinedNames::Assign(std::vector<TsDefinedName> items) {
+  items_.clear();
+  items_.reserve(items.size());
+  for (TsDefinedName& item : items) items_.push_back(std::make_unique<TsDefinedName>(std::move(item)));
+}
+
 void TsDefinedNames::FixRemovedSheet(int32_t removedIndex) {
   for (auto& item : items_) item->FixRemovedSheet(removedIndex);
 }

@@ -54,6 +54,12 @@ class TsDefinedNames {
   void Delete(int32_t index);
   void Clear() { items_.clear(); }
 
+  // Copies of the entries, in list order, and the list replaced by such copies (an undo puts
+  // back what an edit changed). Parsed formulas look names up by name when they are evaluated,
+  // so they see the restored ranges.
+  std::vector<TsDefinedName> Items() const;
+  void Assign(std::vector<TsDefinedName> items);
+
   void FixRemovedSheet(int32_t removedIndex);
 
  private:

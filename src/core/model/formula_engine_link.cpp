@@ -31,4 +31,9 @@ bool TsFormulaEngine::FixReferences(TsWorksheet&, TsFormula&, const TsWorksheet&
   throw ETabulo(msg::kFormulaEngineLacksOperation);
 }
 
+TsRowColFixResult TsFormulaEngine::FixRowColReferences(TsWorksheet&, TsFormula&,
+                                                       const TsRowColEdit&, bool) {
+  throw ETabulo(msg::kFormulaEngineLacksOperation);
+}
+
 }  // namespace cellora

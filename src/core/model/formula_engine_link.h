@@ -10,11 +10,30 @@
 #include <string>
 #include <string_view>
 
+#include "model/line_shift.h"
+
 namespace cellora {
 
 class TsWorksheet;
 class TsWorkbook;
 struct TsFormula;
+
+// Whole rows or columns inserted into or deleted from one sheet, as reference maintenance sees
+// them.
+struct TsRowColEdit {
+  const TsWorksheet* Sheet = nullptr;  // the edited sheet
+  int32_t SheetIndex = -1;             // its index in the workbook
+  bool IsRow = true;                   // rows, else columns
+  TsLineShift Shift;                   // along the edited axis, up to the sheet's last line
+};
+
+// What one formula's references made of an edit.
+struct TsRowColFixResult {
+  bool Changed = false;        // some reference moved, was resized or became #REF!
+  bool Lossy = false;          // the opposite edit does not restore it (see TsLineShift::TSpan)
+  bool Affected = false;       // the cells a reference covers changed: the result may differ
+  bool ReadsPosition = false;  // the formula calls a function with the trait ftReadsPosition
+};
 
 enum TsFormulaDialect : uint8_t { fdExcelA1, fdExcelR1C1, fdOpenDocument, fdLocalized };
 
@@ -85,6 +104,15 @@ class TsFormulaEngine {
   // when the expression changed.
   virtual bool FixReferences(TsWorksheet& sheet, TsFormula& formula, const TsWorksheet& editedSheet,
                              uint32_t index, bool isRow, bool isDelete);
+
+  // Maps the references of `formula` (on `sheet`) that point into the edited sheet through the
+  // edit: references into deleted lines or pushed off the sheet become #REF!, ranges are clipped
+  // or grown. With `apply` false only the outcome is computed and nothing changes. On a change the
+  // record's Text is cleared rather than printed: the parser holds the expression, and
+  // ReadFormula (and the next calculation) print it when it is asked for. Raises ETabulo when
+  // the formula text does not parse (before anything changes).
+  virtual TsRowColFixResult FixRowColReferences(TsWorksheet& sheet, TsFormula& formula,
+                                                const TsRowColEdit& edit, bool apply);
 };
 
 // The process-wide engine; nullptr until the formula library installs it.

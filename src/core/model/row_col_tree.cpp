@@ -400,8 +400,12 @@ TsCellRangeEnumerator TsMergedCells::GetEnumerator() const {
   return TsCellRangeEnumerator(*this, 0, 0, ROW_COL_LAST, ROW_COL_LAST, false);
 }
 
-void TsMergedCells::DeleteRowOrCol(uint32_t index, bool isRow) {
-  // A range that spans the index keeps its corner while the ranges below it move up, so the
+void TsMergedCells::DeleteRowsOrCols(uint32_t index, uint32_t count, bool isRow) {
+  ShiftRanges(TsLineShift{index, count, true, UNASSIGNED_ROW_COL_INDEX - 1}, isRow);
+}
+
+void TsMergedCells::ShiftRanges(const TsLineShift& shift, bool isRow) {
+  // A range that spans the edited lines keeps its corner while the ranges below it move, so the
   // corners can change their order: collect, adjust, and index them again (there are few).
   std::vector<PsCellRange> ranges;
   ranges.reserve(Count());
@@ -410,14 +414,9 @@ void TsMergedCells::DeleteRowOrCol(uint32_t index, bool isRow) {
   for (PsCellRange range : ranges) {
     uint32_t& first = isRow ? range->Row1 : range->Col1;
     uint32_t& last = isRow ? range->Row2 : range->Col2;
-    if (index < first) {
-      --first;
-      --last;
-    } else if (index == first && index == last) {
+    if (shift.MapSpan(first, last).Lost) {
       Drop(range);
       continue;
-    } else if (index <= last) {
-      --last;
     }
     // Overlapping ranges can meet on one corner; keep the first of them.
     if (!index_.Insert(TsRowColIndex::MakeKey(range->Row1, range->Col1), range)) Drop(range);

@@ -22,6 +22,7 @@
 #include "base/types.h"
 #include "model/cells.h"
 #include "model/large_blocks.h"
+#include "model/line_shift.h"
 
 namespace cellora {
 
@@ -227,9 +228,12 @@ class TsRowColAVLTree {
 
   // Records at or after `index` move one row (column) on. A record that would leave the
   // addressable range (past 0xFFFFFFFE) is removed.
-  void InsertRowOrCol(uint32_t index, bool isRow);
+  void InsertRowOrCol(uint32_t index, bool isRow) { InsertRowsOrCols(index, 1, isRow); }
   // Records at `index` are removed, later ones move one row (column) back.
-  virtual void DeleteRowOrCol(uint32_t index, bool isRow);
+  void DeleteRowOrCol(uint32_t index, bool isRow) { DeleteRowsOrCols(index, 1, isRow); }
+  // The same for `count` lines from `index` on, in one pass over the records.
+  virtual void InsertRowsOrCols(uint32_t index, uint32_t count, bool isRow);
+  virtual void DeleteRowsOrCols(uint32_t index, uint32_t count, bool isRow);
   // Swaps the records at the two keys; a single record moves to the other key.
   virtual void Exchange(uint32_t row1, uint32_t col1, uint32_t row2, uint32_t col2);
   // Moves the record at (row, fromCol) to toCol by single-column exchanges, shifting the
@@ -418,9 +422,12 @@ class TsMergedCells : public TsRowColAVLTree<TsCellRange> {
   PsCellRange FindRangeWithCell(uint32_t row, uint32_t col) const;
   TsCellRangeEnumerator GetEnumerator() const;
 
-  // Ranges after the index move back; a one-row (one-column) range at the index disappears;
-  // a range spanning the index shrinks by one.
-  void DeleteRowOrCol(uint32_t index, bool isRow) override;
+  // Ranges after the deleted lines move back; a range inside them disappears; a range
+  // overlapping them loses the deleted lines.
+  void DeleteRowsOrCols(uint32_t index, uint32_t count, bool isRow) override;
+  // Every range mapped by `shift` along rows (isRow) or columns: lost ranges are removed, ranges
+  // with lines inserted inside grow. Ranges that come to share a top-left corner keep the first.
+  void ShiftRanges(const TsLineShift& shift, bool isRow);
 
  protected:
   // A range moves as a whole: its bottom-right corner follows its top-left one.
@@ -470,8 +477,11 @@ class TsIndexedTree {
   T* operator[](size_t pos) const { return Item(pos); }
   // Records at or after index move one on (a record at 0xFFFFFFFE is dropped);
   // DeleteIndex removes the record at index and moves later ones one back.
-  void InsertIndex(uint32_t index);
-  void DeleteIndex(uint32_t index);
+  void InsertIndex(uint32_t index) { InsertIndexes(index, 1); }
+  void DeleteIndex(uint32_t index) { DeleteIndexes(index, 1); }
+  // The same for `count` indexes from `index` on (records pushed past 0xFFFFFFFE are dropped).
+  void InsertIndexes(uint32_t index, uint32_t count);
+  void DeleteIndexes(uint32_t index, uint32_t count);
 
   class iterator {
    public:

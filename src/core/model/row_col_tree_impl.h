@@ -165,14 +165,16 @@ T* TsRowColAVLTree<T>::GetLast() const {
 }
 
 template <class T>
-void TsRowColAVLTree<T>::InsertRowOrCol(uint32_t index, bool isRow) {
+void TsRowColAVLTree<T>::InsertRowsOrCols(uint32_t index, uint32_t count, bool isRow) {
+  if (count == 0) return;
   index_.Rewrite(
       [&](uint64_t key, void* rec, uint64_t& newKey) {
         uint32_t row = TsRowColIndex::KeyRow(key), col = TsRowColIndex::KeyCol(key);
         uint32_t& v = isRow ? row : col;
         if (v < index) return true;
-        if (v >= UNASSIGNED_ROW_COL_INDEX - 1) return false;  // shifted off the sheet
-        ++v;
+        uint64_t moved = uint64_t{v} + count;
+        if (moved > UNASSIGNED_ROW_COL_INDEX - 1) return false;  // shifted off the sheet
+        v = static_cast<uint32_t>(moved);
         RelocateRecord(static_cast<T*>(rec), row, col);
         newKey = TsRowColIndex::MakeKey(row, col);
         return true;
@@ -181,14 +183,16 @@ void TsRowColAVLTree<T>::InsertRowOrCol(uint32_t index, bool isRow) {
 }
 
 template <class T>
-void TsRowColAVLTree<T>::DeleteRowOrCol(uint32_t index, bool isRow) {
+void TsRowColAVLTree<T>::DeleteRowsOrCols(uint32_t index, uint32_t count, bool isRow) {
+  if (count == 0) return;
+  const uint64_t end = uint64_t{index} + count - 1;
   index_.Rewrite(
       [&](uint64_t key, void* rec, uint64_t& newKey) {
         uint32_t row = TsRowColIndex::KeyRow(key), col = TsRowColIndex::KeyCol(key);
         uint32_t& v = isRow ? row : col;
         if (v < index) return true;
-        if (v == index) return false;
-        --v;
+        if (v <= end) return false;
+        v -= count;
         RelocateRecord(static_cast<T*>(rec), row, col);
         newKey = TsRowColIndex::MakeKey(row, col);
         return true;
@@ -362,17 +366,27 @@ void TsIndexedTree<T>::Delete(uint32_t index) {
 }
 
 template <class T>
-void TsIndexedTree<T>::InsertIndex(uint32_t index) {
-  for (auto it = LowerBound(index); it != items_.end(); ++it) ++TsIndexOf<T>::Of(**it);
-  // Shifted past the last addressable index: gone.
-  if (!items_.empty() && IndexOf(items_.back()) == UNASSIGNED_ROW_COL_INDEX) items_.pop_back();
+void TsIndexedTree<T>::InsertIndexes(uint32_t index, uint32_t count) {
+  if (count == 0) return;
+  auto it = items_.begin() + (LowerBound(index) - items_.cbegin());
+  for (auto moved = it; moved != items_.end(); ++moved) {
+    uint32_t& v = TsIndexOf<T>::Of(**moved);
+    // Shifted past the last addressable index: marked for removal below.
+    v = uint64_t{v} + count > UNASSIGNED_ROW_COL_INDEX - 1 ? UNASSIGNED_ROW_COL_INDEX
+                                                           : v + count;
+  }
+  while (!items_.empty() && IndexOf(items_.back()) == UNASSIGNED_ROW_COL_INDEX) items_.pop_back();
 }
 
 template <class T>
-void TsIndexedTree<T>::DeleteIndex(uint32_t index) {
-  auto it = LowerBound(index);
-  if (it != items_.end() && IndexOf(*it) == index) it = items_.erase(it);
-  for (; it != items_.end(); ++it) --TsIndexOf<T>::Of(**it);
+void TsIndexedTree<T>::DeleteIndexes(uint32_t index, uint32_t count) {
+  if (count == 0) return;
+  const uint64_t end = uint64_t{index} + count - 1;
+  auto first = items_.begin() + (LowerBound(index) - items_.cbegin());
+  auto last = first;
+  while (last != items_.end() && IndexOf(*last) <= end) ++last;
+  auto it = items_.erase(first, last);
+  for (; it != items_.end(); ++it) TsIndexOf<T>::Of(**it) -= count;
 }
 
 }  // namespace cellora

@@ -175,14 +175,6 @@ PCell TsWorksheet::GetNextCellInRow(uint32_t row, uint32_t col) const {
 
 bool TsWorksheet::IsEmptyRow(uint32_t row) const { return Cells.GetFirstCellOfRow(row) == nullptr; }
 
-void TsWorksheet::CheckRoomForInsert(uint32_t index, bool isRow) const {
-  bool empty = Cells.Empty() && (isRow ? Rows.Empty() : Cols.Empty());
-  if (empty) return;
-  uint32_t last = isRow ? GetLastRowIndex(true) : GetLastColIndex(true);
-  if (last >= index && last >= UNASSIGNED_ROW_COL_INDEX - 1)
-    throw ETabulo(fmt::sprintf(msg::kRowColIndexOverflow, isRow ? "row" : "column"));
-}
-
 void TsWorksheet::RemoveCell(uint32_t row, uint32_t col) {
   Cells.DeleteCell(row, col);
   ResetCaches();

@@ -16,6 +16,7 @@
 #include "base/types.h"
 #include "model/cells.h"
 #include "model/defined_names.h"
+#include "model/row_col_edit_log.h"
 #include "model/row_col_tree.h"
 #include "model/workbook.h"
 #include "numformat/format_settings.h"
@@ -110,9 +111,10 @@ class TsWorksheet : public TsBasicWorksheet {
   bool IsEmptyRow(uint32_t row) const;
   void UpdateCaches();
   void RemoveCell(uint32_t row, uint32_t col);
-  // Inserting row (column) `index` moves every record at or after it one on. Raises ETabulo when
-  // the last used row (column) would then reach UNASSIGNED_ROW_COL_INDEX; nothing is changed.
-  void CheckRoomForInsert(uint32_t index, bool isRow) const;
+  // Inserting `count` rows (columns) at `index` moves every record at or after it on. Raises
+  // ETabulo when a used row (column) — of a cell, comment, hyperlink, merged range or row
+  // (column) record — would move past the sheet's last one (kSheetMaxRows, kSheetMaxCols).
+  void CheckRoomForInsert(uint32_t index, bool isRow, uint32_t count = 1) const;
   void DeleteCell(PCell cell);
   void EraseCell(PCell cell, bool keepFormat = false);
 
@@ -125,6 +127,32 @@ class TsWorksheet : public TsBasicWorksheet {
   void CopyFormula(PCell source, PCell dest);
   void MoveCell(PCell cell, uint32_t toRow, uint32_t toCol);
   void MoveCol(uint32_t fromCol, uint32_t toCol);
+
+  // --- Inserting and deleting rows and columns -------------------------------------------
+  // Everything at or after inserted lines moves on, everything after deleted lines moves back,
+  // and every formula and defined name of the workbook keeps pointing at the same data (a
+  // reference into deleted lines becomes #REF!). Cells, formulas, comments, hyperlinks, merged
+  // ranges (with their cells' cfMerged flags), row and column records (sizes, hidden, page
+  // breaks), frozen panes, the selection and the active cell follow. An insert that would push
+  // a used row or column past the sheet's end raises ETabulo and changes nothing. The edit does
+  // not calculate; it raises one change notification at the end (which recalculates with
+  // boAutoCalc) and counts as a structure change of the workbook.
+  void InsertRow(uint32_t row) { InsertRowsOrCols(row, 1, true); }
+  void InsertCol(uint32_t col) { InsertRowsOrCols(col, 1, false); }
+  void DeleteRow(uint32_t row) { DeleteRowsOrCols(row, 1, true); }
+  void DeleteCol(uint32_t col) { DeleteRowsOrCols(col, 1, false); }
+  void InsertRowOrCol(uint32_t index, bool isRow) { InsertRowsOrCols(index, 1, isRow); }
+  void DeleteRowOrCol(uint32_t index, bool isRow) { DeleteRowsOrCols(index, 1, isRow); }
+  // `count` lines from `index` on. Each tree is rewritten once, not once per line. A log, when
+  // given, is reset and then records what an undo and the following recalculation need.
+  void InsertRowsOrCols(uint32_t index, uint32_t count, bool isRow,
+                        TsRowColEditLog* log = nullptr);
+  void DeleteRowsOrCols(uint32_t index, uint32_t count, bool isRow,
+                        TsRowColEditLog* log = nullptr);
+  // Replaces all merged ranges of the sheet by `ranges` and sets the cells' cfMerged flags to
+  // match (cells are created where needed). Raises no event: an undo that puts back logged
+  // ranges announces its whole change itself.
+  void SetMergedRanges(const std::vector<TsCellRange>& ranges);
 
   // --- Writing values ---------------------------------------------------------------------
   void WriteBlank(PCell cell, bool keepFormula = false);
@@ -408,6 +436,9 @@ class TsWorksheet : public TsBasicWorksheet {
   void CopyCellExtras(const TCell& source, TCell& dest);
   void FixFormulasForMovedCell(uint32_t fromRow, uint32_t fromCol, uint32_t toRow, uint32_t toCol);
   void SetColRowFlag(bool isRow, uint32_t index, TsColRowOption option, bool on);
+  void EditRowsOrCols(const TsLineShift& shift, bool isRow, TsRowColEditLog* log);
+  void ShiftMergedRanges(const TsLineShift& shift, bool isRow);
+  void ShiftView(const TsLineShift& shift, bool isRow);
   float ToWorkbookUnits(float value, TsSizeUnits units) const;
   float FromWorkbookUnits(float value, TsSizeUnits units) const;
 

@@ -641,3 +641,155 @@ TEST(IndexedTree, RowRecords) {
 
 }  // namespace
 }  // namespace cellora
+
+namespace cellora {
+namespace {
+
+TEST(LineShift, MapsLinesAndSpans) {
+  struct TCase {
+    const char* name;
+    TsLineShift shift;
+    uint32_t first, last;  // a span; a single line when first == last and single is set
+    bool single;
+    bool kept;  // single line: still on the sheet; span: not lost
+    uint32_t newFirst, newLast;
+    bool changed, lossy, affected;
+  };
+  const TsLineShift ins{5, 2, false, 99};  // two lines before line 5 of lines 0..99
+  const TsLineShift del{5, 3, true, 99};   // lines 5, 6 and 7 deleted
+  const TCase cases[] = {
+      {"insert: line before", ins, 4, 4, true, true, 4, 4, false, false, false},
+      {"insert: line at", ins, 5, 5, true, true, 7, 7, true, false, false},
+      {"insert: line pushed off", ins, 98, 98, true, false, 98, 98, true, true, true},
+      {"insert: span before", ins, 1, 4, false, true, 1, 4, false, false, false},
+      {"insert: span grows", ins, 1, 5, false, true, 1, 7, true, false, true},
+      {"insert: span moves", ins, 5, 10, false, true, 7, 12, true, false, false},
+      {"insert: whole axis", ins, 0, 99, false, true, 0, 99, false, false, true},
+      {"insert: to the end, moved", ins, 10, 99, false, true, 12, 99, true, false, true},
+      {"insert: to the end, inside", ins, 3, 99, false, true, 3, 99, false, false, true},
+      {"insert: pushed off", ins, 98, 99, false, false, 98, 99, true, true, true},
+      {"insert: pushed against the end", ins, 90, 98, false, true, 92, 99, true, true, true},
+      {"insert: grown against the end", ins, 1, 98, false, true, 1, 99, true, true, true},
+      {"delete: line before", del, 4, 4, true, true, 4, 4, false, false, false},
+      {"delete: first deleted line", del, 5, 5, true, false, 5, 5, true, true, true},
+      {"delete: last deleted line", del, 7, 7, true, false, 7, 7, true, true, true},
+      {"delete: line after", del, 8, 8, true, true, 5, 5, true, false, false},
+      {"delete: span before", del, 1, 4, false, true, 1, 4, false, false, false},
+      {"delete: span after", del, 8, 10, false, true, 5, 7, true, false, false},
+      {"delete: span inside", del, 5, 7, false, false, 5, 7, true, true, true},
+      {"delete: span around", del, 4, 8, false, true, 4, 5, true, false, true},
+      {"delete: first line inside", del, 6, 9, false, true, 5, 6, true, true, true},
+      {"delete: last line inside", del, 2, 6, false, true, 2, 4, true, true, true},
+      {"delete: to the end, first inside", del, 6, 99, false, true, 5, 99, true, true, true},
+      {"delete: to the end, after", del, 9, 99, false, true, 6, 99, true, false, true},
+      {"delete: to the end, around", del, 2, 99, false, true, 2, 99, false, false, true},
+      {"delete: whole axis", del, 0, 99, false, true, 0, 99, false, false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint32_t first = c.first, last = c.last;
+    if (c.single) {
+      EXPECT_EQ(c.shift.MapLine(first), c.kept);
+      EXPECT_EQ(first, c.newFirst);
+      continue;
+    }
+    TsLineShift::TSpan span = c.shift.MapSpan(first, last);
+    EXPECT_EQ(!span.Lost, c.kept);
+    EXPECT_EQ(first, c.newFirst);
+    EXPECT_EQ(last, c.newLast);
+    EXPECT_EQ(span.Changed, c.changed);
+    EXPECT_EQ(span.Lossy, c.lossy);
+    EXPECT_EQ(span.Affected, c.affected);
+  }
+  EXPECT_EQ(del.ClampLine(6), 5u);
+  EXPECT_EQ(del.ClampLine(9), 6u);
+  EXPECT_EQ(ins.ClampLine(98), 99u);
+  EXPECT_EQ(ins.ClampLine(3), 3u);
+}
+
+TEST(RowColTree, InsertAndDeleteSeveralLines) {
+  struct TCase {
+    const char* name;
+    TKeys before;
+    uint32_t index, count;
+    bool isRow, isDelete;
+    TKeys after;
+  };
+  const TCase cases[] = {
+      {"insert 3 rows at 1", {{0, 0}, {1, 0}, {3, 3}}, 1, 3, true, false, {{0, 0}, {4, 0}, {6, 3}}},
+      {"insert 2 columns at 2", {{0, 1}, {0, 2}, {1, 9}}, 2, 2, false, false,
+       {{0, 1}, {0, 4}, {1, 11}}},
+      {"insert pushes off the index", {{0, 0}, {0xFFFFFFF0, 0}}, 1, 0x10, true, false, {{0, 0}}},
+      {"delete rows 1..3", {{0, 0}, {1, 0}, {2, 5}, {3, 3}, {4, 1}}, 1, 3, true, true,
+       {{0, 0}, {1, 1}}},
+      {"delete columns 0..1", {{0, 0}, {0, 1}, {0, 2}, {2, 7}}, 0, 2, false, true,
+       {{0, 0}, {2, 5}}},
+      {"delete past the last", {{0, 0}, {5, 5}}, 3, 100, true, true, {{0, 0}}},
+      {"count 0", {{0, 0}, {5, 5}}, 0, 0, true, true, {{0, 0}, {5, 5}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsCells cells;
+    AddCells(cells, c.before);
+    if (c.isDelete) cells.DeleteRowsOrCols(c.index, c.count, c.isRow);
+    else cells.InsertRowsOrCols(c.index, c.count, c.isRow);
+    EXPECT_EQ(KeysOf(cells), c.after);
+    for (PCell cell : cells) EXPECT_EQ(cells.FindCell(cell->Row, cell->Col), cell);
+  }
+}
+
+TEST(MergedCells, ShiftRangesBySeveralLines) {
+  struct TCase {
+    const char* name;
+    std::vector<TsCellRange> before;
+    TsLineShift shift;
+    bool isRow;
+    std::vector<TsCellRange> after;
+  };
+  const TCase cases[] = {
+      {"rows deleted inside", {{1, 0, 5, 1}}, {2, 2, true, 99}, true, {{1, 0, 3, 1}}},
+      {"all its rows deleted", {{2, 0, 3, 1}}, {1, 4, true, 99}, true, {}},
+      {"top rows deleted", {{2, 0, 6, 1}}, {1, 3, true, 99}, true, {{1, 0, 3, 1}}},
+      {"columns deleted before", {{0, 4, 1, 6}}, {0, 2, true, 99}, false, {{0, 2, 1, 4}}},
+      {"rows inserted inside grow it", {{1, 0, 2, 1}}, {2, 3, false, 99}, true, {{1, 0, 5, 1}}},
+      {"rows inserted at its top move it", {{1, 0, 2, 1}}, {1, 3, false, 99}, true,
+       {{4, 0, 5, 1}}},
+      {"columns inserted after", {{0, 0, 1, 1}}, {2, 5, false, 99}, false, {{0, 0, 1, 1}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsMergedCells merged;
+    for (const TsCellRange& r : c.before) merged.AddRange(r.Row1, r.Col1, r.Row2, r.Col2);
+    merged.ShiftRanges(c.shift, c.isRow);
+    std::vector<TsCellRange> got;
+    for (PsCellRange r : merged) got.push_back(*r);
+    EXPECT_EQ(got, c.after);
+    for (PsCellRange r : merged) EXPECT_EQ(merged.Find(r->Row1, r->Col1), r);
+  }
+  TsMergedCells merged;
+  merged.AddRange(1, 0, 5, 1);
+  merged.DeleteRowsOrCols(2, 3, true);
+  EXPECT_EQ(*merged.Find(1, 0), (TsCellRange{1, 0, 2, 1}));
+}
+
+TEST(IndexedTree, SeveralIndexesAtOnce) {
+  TsRowTree rows;
+  for (uint32_t r : {1u, 3u, 4u, 8u}) rows.Add(r)->Height = static_cast<float>(r);
+  rows.InsertIndexes(3, 10);
+  std::vector<uint32_t> got;
+  for (PRow r : rows) got.push_back(r->Row);
+  EXPECT_EQ(got, (std::vector<uint32_t>{1, 13, 14, 18}));
+  EXPECT_EQ(rows.Find(14)->Height, 4.0f);
+  rows.DeleteIndexes(2, 12);  // 13 goes, 14 and 18 move back
+  got.clear();
+  for (PRow r : rows) got.push_back(r->Row);
+  EXPECT_EQ(got, (std::vector<uint32_t>{1, 2, 6}));
+  EXPECT_EQ(rows.Find(2)->Height, 4.0f);
+  rows.InsertIndexes(0, 0xFFFFFFFD);  // the last two move past the largest index
+  got.clear();
+  for (PRow r : rows) got.push_back(r->Row);
+  EXPECT_EQ(got, (std::vector<uint32_t>{0xFFFFFFFE}));
+}
+
+}  // namespace
+}  // namespace cellora

@@ -790,7 +790,9 @@ void TsSpreadOpenDocWriter::WriteFormula(TStream&, uint32_t, uint32_t, const TCe
   PsFormula formula = sheet_->Formulas.FindFormula(cell);
   std::string text;
   if (workbook_.Options.Contains(boIgnoreFormulas) || !GetFormulaEngine()) {
-    text = formula ? formula->Text : std::string();
+    // A text left empty by a row or column edit is printed from the parser.
+    text = formula && formula->Text.empty() ? sheet_->ReadFormula(cell)
+                                            : formula ? formula->Text : std::string();
     if (text.rfind("of:=", 0) != 0 && text.rfind("=", 0) != 0) text = "of:=" + text;
   } else if (formula) {
     try {

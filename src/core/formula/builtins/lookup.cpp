@@ -15,8 +15,8 @@ namespace {
 using TArgs = TsExprParameterArray;
 using TResult = TsExpressionResult;
 
-constexpr uint32_t kMaxRows = 1048576;
-constexpr uint32_t kMaxCols = 16384;
+constexpr uint32_t kMaxRows = kSheetMaxRows;
+constexpr uint32_t kMaxCols = kSheetMaxCols;
 
 // A single-sheet rectangle from a range or a cell argument.
 struct TRect {
