@@ -129,6 +129,13 @@ class TMainForm : public QMainWindow {
   // Worksheet row and column of the grid's current cell; -1 on a header.
   int64_t CurrentSheetRow() const;
   int64_t CurrentSheetCol() const;
+  void AcRowAddExecute();
+  void AcRowDeleteExecute();
+  void AcColAddExecute();
+  void AcColDeleteExecute();
+  // Rows (columns) the row (column) commands work on: those of the selection, or the current one
+  // when the selection covers the whole sheet that way.
+  std::vector<std::pair<uint32_t, uint32_t>> SelectedLines(bool isRow) const;
   void AcUndoExecute();
   void AcRedoExecute();
   void AcAddWorksheetExecute();

@@ -68,8 +68,8 @@ const std::vector<TCommandDef>& MainFormActionDefs() {
       {"AcRecalculateSelectedRange", "Recalculate Selected Range", "Recalculate formulas in selected range",
        "", kPlain, kReady},
       // Row
-      {"AcRowAdd", "Add row", "Add row", "", kPlain, kLater},
-      {"AcRowDelete", "Delete row", "Delete row", "", kPlain, kLater},
+      {"AcRowAdd", "Add row", "Add row", "", kPlain, kReady},
+      {"AcRowDelete", "Delete row", "Delete row", "", kPlain, kReady},
       {"AcHideRows", "Hide row(s)", "Hide selected row(s)", "", kPlain, kReady},
       {"AcShowRows", "Show row(s)", "Show row(s) previously hidden", "", kPlain, kReady},
       {"AcAddPageBreakRow", "Add page break", "Add page break above active cell", "", kPlain, kReady},
@@ -78,8 +78,8 @@ const std::vector<TCommandDef>& MainFormActionDefs() {
       {"AcRowHeight", "Row height...", "Set height of current row", "", kPlain, kReady},
       {"AcAutoRowHeights", "Auto row heights", "Automatic row height adjustment", "", kPlain, kReady},
       // Column
-      {"AcColAdd", "Add column", "Add column", "", kPlain, kLater},
-      {"AcColDelete", "Delete column", "Delete column", "", kPlain, kLater},
+      {"AcColAdd", "Add column", "Add column", "", kPlain, kReady},
+      {"AcColDelete", "Delete column", "Delete column", "", kPlain, kReady},
       {"AcHideCols", "Hide column(s)", "Hide selected column(s)", "", kPlain, kReady},
       {"AcShowCols", "Show columns", "Show columns", "", kPlain, kReady},
       {"AcAddPageBreakCol", "Add page break", "Add page break before active cell", "", kPlain, kReady},

@@ -47,6 +47,10 @@ void TMainForm::CreateWorksheetCommands() {
   OnTriggered("AcAddWorksheet", [this] { AcAddWorksheetExecute(); });
   OnTriggered("AcDeleteWorksheet", [this] { AcDeleteWorksheetExecute(); });
   OnTriggered("AcRenameWorksheet", [this] { AcRenameWorksheetExecute(); });
+  OnTriggered("AcRowAdd", [this] { AcRowAddExecute(); });
+  OnTriggered("AcRowDelete", [this] { AcRowDeleteExecute(); });
+  OnTriggered("AcColAdd", [this] { AcColAddExecute(); });
+  OnTriggered("AcColDelete", [this] { AcColDeleteExecute(); });
   OnTriggered("AcHideRows", [this] { AcHideRowsExecute(); });
   OnTriggered("AcShowRows", [this] { AcShowRowsExecute(); });
   OnTriggered("AcHideCols", [this] { AcHideColsExecute(); });
@@ -135,6 +139,10 @@ void TMainForm::UpdateActions() {
 
   const bool rowsFormat = SheetAllows(sheet, spFormatRows);
   const bool colsFormat = SheetAllows(sheet, spFormatColumns);
+  set("AcRowAdd", SheetAllows(sheet, spInsertRows));
+  set("AcRowDelete", SheetAllows(sheet, spDeleteRows));
+  set("AcColAdd", SheetAllows(sheet, spInsertColumns));
+  set("AcColDelete", SheetAllows(sheet, spDeleteColumns));
   set("AcHideRows", rowsFormat);
   set("AcShowRows", rowsFormat);
   set("AcHideCols", colsFormat);
@@ -227,6 +235,53 @@ void TMainForm::AcTabColorExecute() {
 }
 
 // --- Rows and columns ------------------------------------------------------------------------------
+
+std::vector<std::pair<uint32_t, uint32_t>> TMainForm::SelectedLines(bool isRow) const {
+  const uint32_t max = isRow ? TsWorksheetGrid::kMaxRowCount : TsWorksheetGrid::kMaxColCount;
+  const int64_t current = isRow ? CurrentSheetRow() : CurrentSheetCol();
+  std::vector<std::pair<uint32_t, uint32_t>> lines;
+  for (const TsLineSpan& s : LineSpansOf(WorksheetGrid->SelectedRanges(), isRow)) {
+    if (s.Last - s.First + uint64_t{1} >= max) {  // a whole column (row) is selected
+      lines.clear();
+      break;
+    }
+    lines.emplace_back(s.First, s.Last);
+  }
+  if (lines.empty() && current >= 0)
+    lines.emplace_back(static_cast<uint32_t>(current), static_cast<uint32_t>(current));
+  return lines;
+}
+
+namespace {
+
+std::vector<TsLineSpan> Spans(const std::vector<std::pair<uint32_t, uint32_t>>& lines) {
+  std::vector<TsLineSpan> spans;
+  for (auto [a, b] : lines) spans.push_back({a, b});
+  return spans;
+}
+
+}  // namespace
+
+// The cursor and the selection move with the data (the sheet moves them; the grid follows).
+void TMainForm::AcRowAddExecute() {
+  if (!WorkbookSource->Worksheet() || CurrentSheetRow() < 0) return;
+  WorkbookSource->Execute(MakeInsertLinesCommand(WorkbookSource->WorksheetIndex(), true, Spans(SelectedLines(true))));
+}
+
+void TMainForm::AcColAddExecute() {
+  if (!WorkbookSource->Worksheet() || CurrentSheetCol() < 0) return;
+  WorkbookSource->Execute(MakeInsertLinesCommand(WorkbookSource->WorksheetIndex(), false, Spans(SelectedLines(false))));
+}
+
+void TMainForm::AcRowDeleteExecute() {
+  if (!WorkbookSource->Worksheet() || CurrentSheetRow() < 0) return;
+  WorkbookSource->Execute(MakeDeleteLinesCommand(WorkbookSource->WorksheetIndex(), true, Spans(SelectedLines(true))));
+}
+
+void TMainForm::AcColDeleteExecute() {
+  if (!WorkbookSource->Worksheet() || CurrentSheetCol() < 0) return;
+  WorkbookSource->Execute(MakeDeleteLinesCommand(WorkbookSource->WorksheetIndex(), false, Spans(SelectedLines(false))));
+}
 
 void TMainForm::AcHideRowsExecute() {
   if (!WorkbookSource->Worksheet()) return;

@@ -109,12 +109,14 @@ void TsWorkbookSource::OnSessionChanged(const TsChangeSet& changes) {
                          c.Flags.Contains(chFormats);
     if (content) emit ContentChanged(c.Sheet);
   }
+  // The whole change first: after rows moved or an undo, the grid takes the sheet's selection
+  // from it before the active cell is told on its own.
+  emit Changed(changes);
   if (active && (active->ActiveCellRow != shownRow_ || active->ActiveCellCol != shownCol_)) {
     shownRow_ = active->ActiveCellRow;
     shownCol_ = active->ActiveCellCol;
     emit ActiveCellChanged(active, shownRow_, shownCol_);
   }
-  emit Changed(changes);
   emit HistoryChanged();
 }
 

@@ -52,6 +52,7 @@ void TsWorksheetGrid::SetWorkbookSource(TsWorkbookSource* source) {
     connect(source_, &TsWorkbookSource::ActiveCellChanged, this,
             &TsWorksheetGrid::OnActiveCellChanged);
     connect(source_, &TsWorkbookSource::ContentChanged, this, &TsWorksheetGrid::OnContentChanged);
+    connect(source_, &TsWorkbookSource::Changed, this, &TsWorksheetGrid::OnChanged);
     connect(source_, &TsWorkbookSource::ZoomChanged, this, &TsWorksheetGrid::OnZoomChanged);
     connect(source_, &TsWorkbookSource::WorksheetChanged, this, [this](TsWorksheet* s) {
       if (s != Worksheet()) return;
@@ -80,11 +81,25 @@ void TsWorksheetGrid::OnWorksheetSelected() {
   ResetSheetDefaults();
   ApplySheetDirection();
   TsWorksheet* sheet = Worksheet();
-  curRow_ = anchorRow_ = sheet ? sheet->ActiveCellRow : 0;
-  curCol_ = anchorCol_ = sheet ? sheet->ActiveCellCol : 0;
+  AdoptSheetSelection();
+  if (sheet) {
+    verticalScrollBar()->setValue(static_cast<int>(std::max(sheet->TopRow, FrozenRows())));
+    horizontalScrollBar()->setValue(static_cast<int>(std::max(sheet->LeftCol, FrozenCols())));
+  }
+  UpdateScrollBars();
+  ScrollToCurrent();
+  Redraw();
+  emit CurrentCellChanged();
+  emit SelectionChanged();
+}
+
+void TsWorksheetGrid::AdoptSheetSelection() {
+  TsWorksheet* sheet = Worksheet();
+  curRow_ = anchorRow_ = sheet ? std::min(sheet->ActiveCellRow, kMaxRowCount - 1) : 0;
+  curCol_ = anchorCol_ = sheet ? std::min(sheet->ActiveCellCol, kMaxColCount - 1) : 0;
   otherRanges_.clear();
   if (sheet && !sheet->Selection.empty()) {
-    // The sheet's own selection (as saved, or as an undo put it back).
+    // The sheet's own selection (as saved, as an undo put it back, or as moved with its rows).
     const TsCellRange& last = sheet->Selection.back();
     if (last.Contains(curRow_, curCol_)) {
       anchorRow_ = curRow_ == last.Row1 ? last.Row2 : last.Row1;
@@ -92,10 +107,14 @@ void TsWorksheetGrid::OnWorksheetSelected() {
       otherRanges_.assign(sheet->Selection.begin(), sheet->Selection.end() - 1);
     }
   }
-  if (sheet) {
-    verticalScrollBar()->setValue(static_cast<int>(std::max(sheet->TopRow, FrozenRows())));
-    horizontalScrollBar()->setValue(static_cast<int>(std::max(sheet->LeftCol, FrozenCols())));
-  }
+}
+
+void TsWorksheetGrid::OnChanged(const TsChangeSet& changes) {
+  TsWorksheet* sheet = Worksheet();
+  const TsSheetChanges* c = changes.Find(sheet);
+  if (!sheet || !c || !(changes.FromHistory || c->Flags.Contains(chStructure))) return;
+  if (editing_) CancelEdit();
+  AdoptSheetSelection();
   UpdateScrollBars();
   ScrollToCurrent();
   Redraw();

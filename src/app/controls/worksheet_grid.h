@@ -25,6 +25,7 @@
 
 #include "base/types.h"
 #include "controls/cell_editor.h"
+#include "edit/change_set.h"
 #include "edit/edit_command.h"
 #include "model/cells.h"
 
@@ -196,6 +197,9 @@ class TsWorksheetGrid : public QAbstractScrollArea {
   void OnWorksheetSelected();
   void OnActiveCellChanged(TsWorksheet* sheet, uint32_t row, uint32_t col);
   void OnContentChanged(TsWorksheet* sheet);
+  void OnChanged(const TsChangeSet& changes);
+  // Takes the active cell and selection from the sheet (after rows moved, or an undo).
+  void AdoptSheetSelection();
   void OnZoomChanged(TsWorksheet* sheet);
 
   // Layout of the lines in view.

@@ -402,12 +402,14 @@ void TsEditSession::Recalculate() {
 }
 
 void TsEditSession::Flush() {
-  ++batchDepth_;  // results stored by the recalculation join this change set
-  struct TDone {
-    TsEditSession& s;
-    ~TDone() { --s.batchDepth_; }
-  } done{*this};
-  if (recalcNeeded_) Recalculate();
+  if (recalcNeeded_) {
+    ++batchDepth_;  // results stored by the recalculation join this change set
+    struct TDone {
+      TsEditSession& s;
+      ~TDone() { --s.batchDepth_; }
+    } done{*this};
+    Recalculate();
+  }
   TsChangeSet changes = std::move(pending_);
   pending_ = TsChangeSet();
   // Sheets that left the workbook (a deletion held by the history) are not reported.
@@ -416,7 +418,8 @@ void TsEditSession::Flush() {
   });
   for (const TsSheetChanges& c : changes.Sheets) changes.Flags |= c.Flags;
   if (changes.Empty()) return;
-  // A listener may add or remove listeners while being told.
+  // A listener may add or remove listeners while being told, and may itself act (select a
+  // cell): that is a change of its own, told after this one.
   std::vector<TsWorkbookListener*> listeners = listeners_;
   for (TsWorkbookListener* l : listeners)
     if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end())

@@ -159,4 +159,146 @@ std::unique_ptr<TsEditCommand> MakePageBreakCommand(int32_t sheet, bool isRow, u
       });
 }
 
+// --- Inserting and deleting ----------------------------------------------------------------------
+
+namespace {
+
+// Puts back what an insert or delete changed beyond moving things, and asks for the formulas
+// whose results may differ to be recalculated.
+void RestoreFromLog(TsEditContext& ctx, TsWorksheet& sheet, const TsRowColEditLog& log) {
+  TsWorkbook& book = ctx.Book();
+  book.DefinedNames.Assign(log.BookNames);
+  for (size_t i = 0; i < log.SheetNames.size(); ++i)
+    if (TsWorksheet* s = book.GetWorksheetByIndex(static_cast<int32_t>(i)))
+      s->DefinedNames.Assign(log.SheetNames[i]);
+  sheet.SetMergedRanges(log.MergedRanges);
+  for (const TsRowColEditLog::TFormulaText& f : log.ChangedFormulas) {
+    TsWorksheet* s = book.GetWorksheetByIndex(f.SheetIndex);
+    PCell cell = s ? s->FindCell(f.Row, f.Col) : nullptr;
+    if (cell) s->WriteFormula(cell, f.Text, fdExcelA1);
+  }
+  sheet.LeftPaneWidth = log.LeftPaneWidth;
+  sheet.TopPaneHeight = log.TopPaneHeight;
+  sheet.Options.Set(soHasFrozenPanes, log.LeftPaneWidth > 0 || log.TopPaneHeight > 0);
+  sheet.Selection = log.Selection;
+  sheet.ActiveCellRow = log.ActiveCellRow;
+  sheet.ActiveCellCol = log.ActiveCellCol;
+  ctx.SheetChanged(sheet);
+}
+
+void RecalcFromLog(TsEditContext& ctx, const TsRowColEditLog& log) {
+  if (log.RecalcAll) ctx.RecalcAll();
+  for (const auto& [s, row, col] : log.Recalc) ctx.RecalcFormula(s, row, col);
+}
+
+size_t LogBytes(const TsRowColEditLog& log) {
+  size_t bytes = sizeof(log);
+  for (const auto& f : log.ChangedFormulas) bytes += sizeof(f) + f.Text.size();
+  bytes += (log.BookNames.size() + log.MergedRanges.size() + log.Selection.size()) * 48;
+  for (const auto& names : log.SheetNames) bytes += names.size() * 48;
+  bytes += log.Recalc.size() * 12;
+  return bytes;
+}
+
+}  // namespace
+
+TsInsertLinesCommand::TsInsertLinesCommand(int32_t sheet, bool isRow, uint32_t index, uint32_t count)
+    : sheet_(sheet), isRow_(isRow), index_(index), count_(count) {}
+
+void TsInsertLinesCommand::Apply(TsEditContext& ctx) {
+  TsWorksheet& sheet = ctx.Sheet(sheet_);
+  applied_ = false;
+  if (count_ == 0) return;
+  CheckSheetAllows(sheet, isRow_ ? spInsertRows : spInsertColumns,
+                   isRow_ ? "insert rows" : "insert columns");
+  sheet.InsertRowsOrCols(index_, count_, isRow_, &log_);  // raises before changing anything
+  applied_ = true;
+  ctx.StructureChanged(sheet);
+  RecalcFromLog(ctx, log_);
+}
+
+void TsInsertLinesCommand::Revert(TsEditContext& ctx) {
+  if (!applied_) return;
+  TsWorksheet& sheet = ctx.Sheet(sheet_);
+  TsRowColEditLog back;
+  sheet.DeleteRowsOrCols(index_, count_, isRow_, &back);
+  RestoreFromLog(ctx, sheet, log_);
+  ctx.StructureChanged(sheet);
+  RecalcFromLog(ctx, back);
+  applied_ = false;
+}
+
+size_t TsInsertLinesCommand::MemoryUsed() const { return sizeof(*this) + LogBytes(log_); }
+
+TsDeleteLinesCommand::TsDeleteLinesCommand(int32_t sheet, bool isRow, uint32_t index, uint32_t count)
+    : sheet_(sheet), isRow_(isRow), index_(index), count_(count) {}
+
+void TsDeleteLinesCommand::Apply(TsEditContext& ctx) {
+  TsWorksheet& sheet = ctx.Sheet(sheet_);
+  applied_ = false;
+  if (count_ == 0) return;
+  CheckSheetAllows(sheet, isRow_ ? spDeleteRows : spDeleteColumns,
+                   isRow_ ? "delete rows" : "delete columns");
+  const uint32_t last = static_cast<uint32_t>(
+      std::min<uint64_t>(uint64_t{index_} + count_ - 1, UNASSIGNED_ROW_COL_INDEX - 1));
+  const TsCellRange lines = isRow_ ? TsCellRange{index_, 0, last, ROW_COL_LAST}
+                                   : TsCellRange{0, index_, ROW_COL_LAST, last};
+  cells_.Capture(sheet, {lines});
+  rows_.clear();
+  cols_.clear();
+  if (isRow_) {
+    for (const TRow* r : sheet.Rows)
+      if (r->Row >= index_ && r->Row <= last) rows_.push_back(*r);
+  } else {
+    for (const TCol* c : sheet.Cols)
+      if (c->Col >= index_ && c->Col <= last) cols_.push_back(*c);
+  }
+  sheet.DeleteRowsOrCols(index_, count_, isRow_, &log_);
+  applied_ = true;
+  ctx.StructureChanged(sheet);
+  RecalcFromLog(ctx, log_);
+}
+
+void TsDeleteLinesCommand::Revert(TsEditContext& ctx) {
+  if (!applied_) return;
+  TsWorksheet& sheet = ctx.Sheet(sheet_);
+  TsRowColEditLog back;
+  sheet.InsertRowsOrCols(index_, count_, isRow_, &back);
+  cells_.Restore(sheet);
+  for (const TRow& r : rows_) *sheet.Rows.Add(r.Row) = r;
+  for (const TCol& c : cols_) *sheet.Cols.Add(c.Col) = c;
+  RestoreFromLog(ctx, sheet, log_);
+  sheet.UpdateCaches();
+  ctx.StructureChanged(sheet);
+  RecalcFromLog(ctx, back);
+  applied_ = false;
+}
+
+size_t TsDeleteLinesCommand::MemoryUsed() const {
+  return sizeof(*this) + cells_.MemoryUsed() + LogBytes(log_) + rows_.capacity() * sizeof(TRow) +
+         cols_.capacity() * sizeof(TCol);
+}
+
+std::unique_ptr<TsEditCommand> MakeInsertLinesCommand(int32_t sheet, bool isRow,
+                                                      const std::vector<TsLineSpan>& spans) {
+  std::vector<std::unique_ptr<TsEditCommand>> parts;
+  for (auto it = spans.rbegin(); it != spans.rend(); ++it)
+    parts.push_back(std::make_unique<TsInsertLinesCommand>(sheet, isRow, it->First,
+                                                           it->Last - it->First + 1));
+  if (parts.size() == 1) return std::move(parts.front());
+  return std::make_unique<TsCompositeCommand>(isRow ? "Insert rows" : "Insert columns",
+                                              std::move(parts));
+}
+
+std::unique_ptr<TsEditCommand> MakeDeleteLinesCommand(int32_t sheet, bool isRow,
+                                                      const std::vector<TsLineSpan>& spans) {
+  std::vector<std::unique_ptr<TsEditCommand>> parts;
+  for (auto it = spans.rbegin(); it != spans.rend(); ++it)
+    parts.push_back(std::make_unique<TsDeleteLinesCommand>(sheet, isRow, it->First,
+                                                           it->Last - it->First + 1));
+  if (parts.size() == 1) return std::move(parts.front());
+  return std::make_unique<TsCompositeCommand>(isRow ? "Delete rows" : "Delete columns",
+                                              std::move(parts));
+}
+
 }  // namespace cellora

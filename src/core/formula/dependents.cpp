@@ -202,7 +202,12 @@ class TsDependencyIndex {
       } else if (auto* v = dynamic_cast<TsVariableExprNode*>(&node)) {
         const TsExpressionResult& value = v->Identifier->FValue;
         if (value.ResultType != rtCellRange) return;
-        const TsCellRange3d& r = value.CellRange;
+        // The model's entry, as the evaluation reads it (the parser's copy may be older).
+        TsCellRange3d r = value.CellRange;
+        int32_t i = sheet.DefinedNames.FindIndexOf(v->Identifier->Name());
+        if (i >= 0) r = sheet.DefinedNames.Item(i).Range;
+        else if ((i = book.DefinedNames.FindIndexOf(v->Identifier->Name())) >= 0)
+          r = book.DefinedNames.Item(i).Range;
         if (r.Row1 == UNASSIGNED_ROW_COL_INDEX) return;
         for (int32_t t = std::min(r.Sheet1, r.Sheet2); t <= std::max(r.Sheet1, r.Sheet2); ++t)
           AddRange(t, {r.Row1, r.Col1, r.Row2, r.Col2}, ref);
@@ -210,7 +215,6 @@ class TsDependencyIndex {
     };
     WalkTree(parser->Root(), visit);
     if (isVolatile) volatiles_.push_back(ref);
-    (void)book;
   }
 
   std::vector<TSheet> sheets_;

@@ -176,19 +176,28 @@ std::unique_ptr<TsWorksheet> TsWorkbook::DetachWorksheet(int32_t index) {
   return detached;
 }
 
-// Parsed formulas hold sheets by position; after sheets moved, those that refer to other sheets
-// are parsed again from their texts, which name the sheets.
-void TsWorkbook::ReparseSheetReferences() {
-  bool names = DefinedNames.Count() > 0;
-  for (const auto& sheet : worksheets_) names = names || sheet->DefinedNames.Count() > 0;
+// Parsed formulas hold other sheets by position. Before the sheet list changes, formulas that
+// refer to other sheets get their texts printed; after the change they are parsed again from
+// those texts, which name the sheets. (Defined names are looked up by name when evaluated.)
+std::vector<TsFormula*> TsWorkbook::FormulasReadingSheetPositions() {
+  std::vector<TsFormula*> result;
+  TsFormulaEngine* engine = GetFormulaEngine();
   for (const auto& sheet : worksheets_) {
     for (TsFormula* formula : sheet->Formulas) {
-      if (!formula->Parser || formula->Text.empty()) continue;
+      if (!formula->Parser) continue;
       const TCell* cell = sheet->FindCell(formula->Row, formula->Col);
-      // Defined names are copied into each parser with their sheet positions.
-      if (names || (cell && cell->Flags.Contains(cf3dFormula))) formula->Parser.reset();
+      if (!cell || !cell->Flags.Contains(cf3dFormula)) continue;
+      if (formula->Text.empty() && engine)
+        formula->Text = engine->FormulaAsString(*sheet, *formula, fdExcelA1);
+      result.push_back(formula);
     }
   }
+  return result;
+}
+
+void TsWorkbook::ReparseSheetReferences(const std::vector<TsFormula*>& formulas) {
+  for (TsFormula* formula : formulas)
+    if (!formula->Text.empty()) formula->Parser.reset();
 }
 
 void TsWorkbook::InsertWorksheet(std::unique_ptr<TsWorksheet> sheet, int32_t index) {
@@ -196,9 +205,12 @@ void TsWorkbook::InsertWorksheet(std::unique_ptr<TsWorksheet> sheet, int32_t ind
   if (GetWorksheetByName(sheet->Name()))
     throw ETabulo(fmt::sprintf(msg::kDuplicateWorksheet, sheet->Name()));
   index = std::clamp<int32_t>(index, 0, GetWorksheetCount());
+  // The returning sheet's own formulas were left as they were when it left: they fit the list
+  // with it, so only the others are parsed again.
+  const auto formulas = FormulasReadingSheetPositions();
   sheet->workbook_ = this;
   worksheets_.insert(worksheets_.begin() + index, std::move(sheet));
-  ReparseSheetReferences();
+  ReparseSheetReferences(formulas);
   StructureChanged();
   if (changeSink_) changeSink_->SheetListChanged();
   if (NotificationsEnabled() && OnAddWorksheet) OnAddWorksheet(*this, *worksheets_[static_cast<size_t>(index)]);
@@ -216,6 +228,7 @@ void TsWorkbook::MoveWorksheet(int32_t from, int32_t to) {
     else if (to < from && i >= to && i < from) n = i + 1;
     newIndex[static_cast<size_t>(i)] = n;
   }
+  const auto formulas = FormulasReadingSheetPositions();
   auto moved = std::move(worksheets_[static_cast<size_t>(from)]);
   worksheets_.erase(worksheets_.begin() + from);
   worksheets_.insert(worksheets_.begin() + to, std::move(moved));
@@ -231,7 +244,7 @@ void TsWorkbook::MoveWorksheet(int32_t from, int32_t to) {
   };
   remap(DefinedNames);
   for (const auto& sheet : worksheets_) remap(sheet->DefinedNames);
-  ReparseSheetReferences();
+  ReparseSheetReferences(formulas);
   StructureChanged();
   if (changeSink_) changeSink_->SheetListChanged();
 }

@@ -252,7 +252,8 @@ class TsWorkbook : public TsBasicWorkbook {
   void AddDefaultFormat();
   bool SheetNameInUse(std::string_view name, const TsWorksheet* except) const;
   void FixFormulasForRemovedSheet(int32_t removedIndex, bool& changed);
-  void ReparseSheetReferences();
+  std::vector<TsFormula*> FormulasReadingSheetPositions();
+  void ReparseSheetReferences(const std::vector<TsFormula*>& formulas);
 
   std::vector<std::unique_ptr<TsWorksheet>> worksheets_;
   TsWorksheet* activeWorksheet_ = nullptr;

@@ -69,6 +69,14 @@ TEST(EditCommands, EachCommandUndoesAndRedoesExactly) {
       {"hide columns", [](TsWorkbook&) { return MakeHideLinesCommand(0, false, {{1, 2}, {4, 4}}, true); }},
       {"show rows", [](TsWorkbook&) { return MakeHideLinesCommand(0, true, {{0, 10}}, false); }},
       {"page break", [](TsWorkbook&) { return MakePageBreakCommand(0, true, 3, true); }},
+      {"insert row at top", [](TsWorkbook&) { return std::make_unique<TsInsertLinesCommand>(0, true, 0, 1); }},
+      {"insert rows in merge", [](TsWorkbook&) { return std::make_unique<TsInsertLinesCommand>(0, true, 6, 3); }},
+      {"insert column", [](TsWorkbook&) { return std::make_unique<TsInsertLinesCommand>(0, false, 1, 2); }},
+      {"delete referenced row", [](TsWorkbook&) { return std::make_unique<TsDeleteLinesCommand>(0, true, 0, 1); }},
+      {"delete rows with merge and comment", [](TsWorkbook&) { return std::make_unique<TsDeleteLinesCommand>(0, true, 2, 5); }},
+      {"delete column", [](TsWorkbook&) { return std::make_unique<TsDeleteLinesCommand>(0, false, 0, 1); }},
+      {"delete two row spans", [](TsWorkbook&) { return MakeDeleteLinesCommand(0, true, {{0, 0}, {3, 4}}); }},
+      {"insert two column spans", [](TsWorkbook&) { return MakeInsertLinesCommand(0, false, {{0, 0}, {2, 3}}); }},
       {"zoom", [](TsWorkbook&) { return MakeZoomCommand(0, 1.5); }},
       {"freeze", [](TsWorkbook&) { return MakeFrozenPanesCommand(0, 4, 2); }},
       {"grid lines", [](TsWorkbook&) { return MakeSheetOptionCommand(0, soShowGridLines, false); }},
@@ -302,7 +310,7 @@ TEST(EditSession, RandomEditsUndosAndRedosReturnToRecordedStates) {
       ++position;
     } else {
       std::unique_ptr<TsEditCommand> cmd;
-      switch (pick(7)) {
+      switch (pick(8)) {
         case 0: cmd = std::make_unique<TsSetCellTextCommand>(0, pick(6), pick(4), std::to_string(pick(100))); break;
         case 1: {
           // Formulas in C:D read A:B only: a cycle's values would depend on the order of
@@ -317,6 +325,10 @@ TEST(EditSession, RandomEditsUndosAndRedosReturnToRecordedStates) {
         case 4: cmd = std::make_unique<TsCellFormatCommand>(0, std::vector{Range(cell() + ":" + cell())}, "Italic",
                                                             [](TsWorksheet& w, PCell c) { w.WriteFontStyle(c, {fssItalic}); }); break;
         case 5: cmd = std::make_unique<TsSetCommentCommand>(0, pick(6), pick(4), pick(2) ? "c" : ""); break;
+        case 6:
+          if (pick(2)) cmd = std::make_unique<TsInsertLinesCommand>(0, pick(2) == 0, pick(6), 1 + pick(2));
+          else cmd = std::make_unique<TsDeleteLinesCommand>(0, pick(2) == 0, pick(6), 1 + pick(2));
+          break;
         default: cmd = MakeZoomCommand(0, 1.0 + pick(3) * 0.25); break;
       }
       try {
@@ -362,6 +374,59 @@ TEST(EditCommands, HidingTwoSelectedRangesHidesEachOfTheirColumns) {
   for (uint32_t c : {0u, 3u, 5u}) EXPECT_FALSE(sh.ColHidden(c)) << c;
   s->Undo();
   for (uint32_t c : {1u, 2u, 4u}) EXPECT_FALSE(sh.ColHidden(c)) << c;
+}
+
+}  // namespace
+}  // namespace cellora::test
+
+namespace cellora::test {
+namespace {
+
+TEST(EditCommands, RowsAndColumnsMoveFormulasNamesAndValuesAndComeBack) {
+  auto s = NewSession();
+  for (int r = 1; r <= 10; ++r) Type(*s, "A" + std::to_string(r), std::to_string(r));
+  Type(*s, "B1", "=SUM(A1:A10)");
+  Type(*s, "B2", "=A5*100");
+  Type(*s, "C1", "=COUNT(A1:A10)");
+  s->Execute(std::make_unique<TsAddSheetCommand>("Other"));
+  Type(*s, "A1", "=Sheet1!A5+Sheet1!B1", 1);
+  TsWorkbook& book = s->Workbook();
+  book.DefinedNames.Add("Top", 0, 0, 0, 0, 2, 0);  // Sheet1!A1:A3
+  Type(*s, "A2", "=SUM(Top)", 1);
+  const std::string before = Dump(book);
+  EXPECT_EQ("60", Text(*s, "A1", 1));
+
+  s->Execute(std::make_unique<TsDeleteLinesCommand>(0, true, 4, 1));  // row 5
+  TsWorksheet& sh = *book.GetFirstWorksheet();
+  EXPECT_EQ("SUM(A1:A9)", sh.ReadFormula(sh.FindCell(0, 1)));
+  EXPECT_EQ("50", Text(*s, "B1"));
+  EXPECT_EQ("#REF!", Text(*s, "B2"));
+  EXPECT_EQ("9", Text(*s, "C1"));
+  EXPECT_EQ("#REF!", Text(*s, "A1", 1));
+  s->Undo();
+  EXPECT_EQ(before, Dump(book));
+  EXPECT_EQ("60", Text(*s, "A1", 1));
+
+  s->Execute(std::make_unique<TsInsertLinesCommand>(0, true, 0, 2));  // two rows at the top
+  EXPECT_EQ("SUM(A3:A12)", sh.ReadFormula(sh.FindCell(2, 1)));
+  EXPECT_EQ("Sheet1!A7+Sheet1!B3", book.GetWorksheetByIndex(1)->ReadFormula(book.GetWorksheetByIndex(1)->FindCell(0, 0)));
+  EXPECT_EQ("Sheet1!$A$3:$A$5", book.DefinedNames.Item(0).RangeAsString(book));
+  EXPECT_EQ("6", Text(*s, "A2", 1));
+  s->Execute(std::make_unique<TsInsertLinesCommand>(0, true, 3, 1));  // inside the name's range
+  EXPECT_EQ("Sheet1!$A$3:$A$6", book.DefinedNames.Item(0).RangeAsString(book));
+  EXPECT_EQ("6", Text(*s, "A2", 1));
+  Type(*s, "A4", "100");  // the new row is part of the name now
+  EXPECT_EQ("106", Text(*s, "A2", 1));
+  s->Undo();
+  s->Undo();
+  s->Undo();
+  EXPECT_EQ(before, Dump(book));
+
+  // Pushing used cells past the sheet's end is refused and changes nothing.
+  Type(*s, "A1048576", "end");
+  const std::string full = Dump(book);
+  EXPECT_THROW(s->Execute(std::make_unique<TsInsertLinesCommand>(0, true, 3, 1)), ETabulo);
+  EXPECT_EQ(full, Dump(book));
 }
 
 }  // namespace
