@@ -311,6 +311,12 @@ void TsEditSession::RowChanged(TsWorksheet& sheet, uint32_t row) {
   c.Flags.Include(chFormats);
 }
 
+void TsEditSession::LinesMoved(TsWorksheet& sheet, bool isRow) {
+  (void)isRow;
+  ChangedOutsideCommand();
+  StructureChanged(sheet);
+}
+
 void TsEditSession::ColChanged(TsWorksheet& sheet, uint32_t col) {
   ChangedOutsideCommand();
   TsBatch batch(*this);

@@ -126,6 +126,7 @@ class TsEditSession : private TsChangeSink, private TsEditContext {
   void CellChanged(TsWorksheet& sheet, uint32_t row, uint32_t col, bool calculated) override;
   void CellRangeChanged(TsWorksheet& sheet, const TsCellRange& range) override;
   void RowChanged(TsWorksheet& sheet, uint32_t row) override;
+  void LinesMoved(TsWorksheet& sheet, bool isRow) override;
   void ColChanged(TsWorksheet& sheet, uint32_t col) override;
   void SheetChanged(TsWorksheet& sheet) override;
   void SheetListChanged() override;

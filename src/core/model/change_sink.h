@@ -20,6 +20,8 @@ class TsChangeSink {
   // Every cell of a rectangle may have changed (a block put back by an undo).
   virtual void CellRangeChanged(TsWorksheet& sheet, const TsCellRange& range) = 0;
   virtual void RowChanged(TsWorksheet& sheet, uint32_t row) = 0;
+  // Rows (columns) of the sheet were inserted or deleted: its content moved.
+  virtual void LinesMoved(TsWorksheet& sheet, bool isRow) = 0;
   virtual void ColChanged(TsWorksheet& sheet, uint32_t col) = 0;
   // A sheet-wide setting changed: zoom, options, protection, direction, tab colour, panes.
   virtual void SheetChanged(TsWorksheet& sheet) = 0;

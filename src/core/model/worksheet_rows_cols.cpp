@@ -198,6 +198,14 @@ void TsWorksheet::EditRowsOrCols(const TsLineShift& shift, bool isRow, TsRowColE
   ShiftView(shift, isRow);
 
   workbook_->StructureChanged();
+  // An edit layer learns that lines moved, not that a cell changed: no value changed, and what
+  // needs calculating is in the log.
+  if (TsChangeSink* sink = workbook_->ChangeSink()) {
+    if (!workbook_->IsReading()) sink->LinesMoved(*this, isRow);
+    if (workbook_->NotificationsEnabled() && OnChangeCell)
+      OnChangeCell(*this, isRow ? shift.Index : 0, isRow ? 0 : shift.Index);
+    return;
+  }
   ChangedCell(isRow ? shift.Index : 0, isRow ? 0 : shift.Index);
 }
 
