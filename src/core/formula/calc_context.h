@@ -2,6 +2,7 @@
 // that live for one calculation pass and, later, the dependency index.
 #pragma once
 
+#include "formula/lookup_index.h"
 #include "model/workbook.h"
 
 namespace cellora {
@@ -10,7 +11,10 @@ class TsCalcContext : public TsWorkbookCalcState {
  public:
   // Called when a calculation pass starts: whatever a pass caches about cell contents is dropped,
   // since cells may have changed since the last pass.
-  void BeginCalculationPass() {}
+  void BeginCalculationPass() { Lookups.Clear(); }
+
+  // --- Lookup snapshots and indexes (VLOOKUP, MATCH, XLOOKUP, ...), one per range and pass ---
+  TsLookupCache Lookups;
 };
 
 // The workbook's calculation context, created on first use.

@@ -8,6 +8,7 @@
 
 #include "base/exceptions.h"
 #include "base/messages.h"
+#include "formula/builtins/arguments.h"
 #include "formula/calculation.h"
 #include "formula/parser.h"
 #include "model/text_compare.h"
@@ -461,7 +462,7 @@ bool TsFunctionExprNode::IterateNodes(const TsExprNodeVisitor& visit) {
 }
 
 std::string TsFunctionExprNode::AsString() const {
-  std::string s = Identifier->Name() + "(";
+  std::string s = FunctionNameIn(*Identifier, Parser->Dialect()) + "(";
   for (size_t i = 0; i < args_.size(); ++i) {
     if (i) s += Parser->ListSeparator();
     s += args_[i]->AsString();
@@ -506,7 +507,9 @@ void TsFunctionExprNode::CallFunction(TsExpressionResult& result) {
     EvaluateArguments();
     result.ResultType = def->ResultType();
     result.StrValue.clear();
-    if (def->IdentifierType == itFunctionHandler && def->OnGetFunctionValue)
+    if (def->ScalarFunction)
+      CallScalarFunction(*def, result, argValues_);
+    else if (def->IdentifierType == itFunctionHandler && def->OnGetFunctionValue)
       def->OnGetFunctionValue(result, argValues_);
     else if (def->FunctionCallBack)
       def->FunctionCallBack(result, argValues_);

@@ -108,15 +108,20 @@ void TsExpressionParser::SetDestCell(bool set, uint32_t row, uint32_t col) {
 
 TsExprIdentifierDef* TsExpressionParser::IdentifierByName(std::string_view name) const {
   if (TsExprIdentifierDef* own = identifiers_.FindIdentifier(name)) return own;
-  TsBuiltInExprIdentifierDef* def = BuiltinIdentifiers().FindIdentifier(name);
-  if (def && BuiltIns.Contains(def->Category)) return def;
+  TsBuiltInExpressionManager& builtins = BuiltinIdentifiers();
+  auto visible = [this](TsBuiltInExprIdentifierDef* d) {
+    return d && BuiltIns.Contains(d->Category) ? d : nullptr;
+  };
+  // OpenDocument names of their own come first: there "FDIST" is the cumulative F.DIST.
+  if (dialect_ == fdOpenDocument)
+    if (TsBuiltInExprIdentifierDef* def = visible(builtins.FindOdsIdentifier(name))) return def;
+  TsBuiltInExprIdentifierDef* def = builtins.FindIdentifier(name);
+  if (def) return visible(def);
   // Newer functions are stored in files with the "_xlfn." prefix and registered under that
-  // name; typed without it they resolve to the same definition (and print with it).
-  if (!def && name.find('.') == std::string_view::npos) {
-    def = BuiltinIdentifiers().FindIdentifier("_xlfn." + std::string(name));
-    if (def && BuiltIns.Contains(def->Category)) return def;
-  }
-  return nullptr;
+  // name; typed without it they resolve to the same definition, and a prefix written before an
+  // older name is ignored.
+  if (HasFilePrefix(name)) return visible(builtins.FindIdentifier(name.substr(kFilePrefix.size())));
+  return visible(builtins.FindIdentifier(std::string(kFilePrefix) + std::string(name)));
 }
 
 void TsExpressionParser::AddDefinedNames() {

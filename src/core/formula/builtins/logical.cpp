@@ -122,7 +122,7 @@ void RegisterLogicalFunctions(TsFunctionRegistry& r) {
       {"AND", 'B', "B+", 36, FnAnd},
       {"FALSE", 'B', "", 35, FnFalse},
       {"IF", 'B', "B?+", 1, nullptr, FnIf},
-      {"_xlfn.IFS", 'B', "B?+", 255, nullptr, FnIfs},
+      {TsBuiltinDef("_xlfn.IFS", 'B', "B?+", 255, nullptr, FnIfs).Ods("COM.MICROSOFT.IFS")},
       {"NOT", 'B', "B", 38, FnNot},
       {"OR", 'B', "B+", 37, FnOr},
       {"TRUE", 'B', "", 34, FnTrue},

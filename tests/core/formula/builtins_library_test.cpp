@@ -1,0 +1,148 @@
+// The function library beyond the legacy catalogue: each case is a formula over a small fixture
+// sheet and the value its cell shows afterwards ("7", "\"text\"", "TRUE", "#N/A").
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formula/function_registry.h"
+#include "formula/parser.h"
+#include "formula_test_util.h"
+
+namespace cellora {
+namespace {
+
+struct TCase {
+  const char* Formula;
+  const char* Expected;
+};
+
+// A1:A5 = 1..5, B1:B5 = "ab", "AB", "abc", <empty>, "x.pdf", C1 = TRUE, D1 = #DIV/0!,
+// E1:E3 = 10, 20, 30, F1:F4 = "apple", "banana", "cherry", "date",
+// H1:J5 = a table sorted by H: 1/"one"/10, 3/"three"/30, 5/"five"/50, 7/"seven"/70, 9/"nine"/90,
+// K1:K4 = "Kiwi", "lime", "Mango", "lime" (unsorted), L1 = formula =A1+1.
+class LibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 1; i <= 5; ++i) book.Set("A" + std::to_string(i), i);
+    book.SetText("B1", "ab");
+    book.SetText("B2", "AB");
+    book.SetText("B3", "abc");
+    book.SetText("B5", "x.pdf");
+    book.SetBool("C1", true);
+    book.SetFormula("D1", "1/0");
+    book.Set("E1", 10);
+    book.Set("E2", 20);
+    book.Set("E3", 30);
+    const char* fruit[] = {"apple", "banana", "cherry", "date"};
+    for (int i = 0; i < 4; ++i) book.SetText("F" + std::to_string(i + 1), fruit[i]);
+    const char* names[] = {"one", "three", "five", "seven", "nine"};
+    for (int i = 0; i < 5; ++i) {
+      std::string row = std::to_string(i + 1);
+      book.Set("H" + row, 2 * i + 1);
+      book.SetText("I" + row, names[i]);
+      book.Set("J" + row, 10 * (2 * i + 1));
+    }
+    const char* unsorted[] = {"Kiwi", "lime", "Mango", "lime"};
+    for (int i = 0; i < 4; ++i) book.SetText("K" + std::to_string(i + 1), unsorted[i]);
+    book.SetFormula("L1", "A1+1");
+  }
+
+  void Check(const std::vector<TCase>& cases) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.Formula);
+      EXPECT_EQ(book.Eval(c.Formula), c.Expected);
+    }
+  }
+
+  test::TFormulaBook book;
+};
+
+TEST_F(LibraryTest, TableLookups) {
+  Check({
+      // Exact matches: first hit, texts without case, wildcards, the answer column.
+      {"VLOOKUP(5,H1:J5,2,FALSE)", "\"five\""}, {"VLOOKUP(5,H1:J5,3,0)", "50"},
+      {"VLOOKUP(4,H1:J5,2,FALSE)", "#N/A"}, {"VLOOKUP(\"LIME\",K1:K4,1,FALSE)", "\"lime\""},
+      {"VLOOKUP(\"m*\",K1:K4,1,FALSE)", "\"Mango\""}, {"VLOOKUP(\"?iwi\",K1:K4,1,FALSE)", "\"Kiwi\""},
+      {"VLOOKUP(\"5\",H1:J5,2,FALSE)", "#N/A"}, {"VLOOKUP(TRUE,C1:C2,1,FALSE)", "TRUE"},
+      {"VLOOKUP(1,C1:C2,1,FALSE)", "#N/A"}, {"VLOOKUP(D1,H1:J5,2,FALSE)", "#DIV/0!"},
+      // Sorted data: the largest value not above the search value.
+      {"VLOOKUP(6,H1:J5,3)", "50"}, {"VLOOKUP(6,H1:J5,3,TRUE)", "50"}, {"VLOOKUP(100,H1:J5,2)", "\"nine\""},
+      {"VLOOKUP(0,H1:J5,2)", "#N/A"}, {"VLOOKUP(\"c\",F1:F4,1)", "\"banana\""},
+      {"VLOOKUP(\"zz\",F1:F4,1)", "\"date\""},
+      // Column numbers: below 1 #VALUE!, beyond the table #REF!.
+      {"VLOOKUP(5,H1:J5,0,FALSE)", "#VALUE!"}, {"VLOOKUP(5,H1:J5,4,FALSE)", "#REF!"},
+      {"VLOOKUP(5,5,1,FALSE)", "#VALUE!"},
+      // An empty cell in the answer column reads as 0; the answer is a reference.
+      {"VLOOKUP(5,H1:M5,5,FALSE)", "0"}, {"SUM(VLOOKUP(3,H1:J5,3,FALSE),1)", "31"},
+      {"HLOOKUP(3,A1:A5,1,FALSE)", "#N/A"}, {"HLOOKUP(\"ab\",B1:B3,3,FALSE)", "\"abc\""},
+      {"HLOOKUP(\"x\",B1:B3,4,FALSE)", "#REF!"},
+      {"LOOKUP(6,H1:H5,I1:I5)", "\"five\""}, {"LOOKUP(6,H1:J5)", "50"}, {"LOOKUP(0,H1:H5,I1:I5)", "#N/A"},
+      {"LOOKUP(\"cz\",F1:F4,A1:A4)", "3"}, {"LOOKUP(9,H1:H5,A1:E1)", "10"}, {"LOOKUP(3,H1:H5,A1:E1)", "\"ab\""},
+      {"MATCH(5,A1:A5,0)", "5"}, {"MATCH(3.5,A1:A5)", "3"}, {"MATCH(\"LIME\",K1:K4,0)", "2"},
+      {"MATCH(TRUE,C1:C3,0)", "1"}, {"MATCH(B4,A1:A5,0)", "#N/A"},
+  });
+}
+
+TEST_F(LibraryTest, XLookupAndXMatch) {
+  Check({
+      {"XLOOKUP(5,H1:H5,I1:I5)", "\"five\""}, {"XLOOKUP(4,H1:H5,I1:I5)", "#N/A"},
+      {"XLOOKUP(4,H1:H5,I1:I5,\"none\")", "\"none\""}, {"XLOOKUP(4,H1:H5,I1:I5,A2)", "2"},
+      {"XLOOKUP(4,H1:H5,I1:I5,,-1)", "\"three\""}, {"XLOOKUP(4,H1:H5,I1:I5,,1)", "\"five\""},
+      {"XLOOKUP(10,H1:H5,I1:I5,,1)", "#N/A"}, {"XLOOKUP(\"li*\",K1:K4,A1:A4,,2)", "2"},
+      {"XLOOKUP(\"lime\",K1:K4,A1:A4,,0,-1)", "4"}, {"XLOOKUP(\"li*\",K1:K4,A1:A4)", "#N/A"},
+      {"XLOOKUP(7,H1:H5,J1:J5,,0,2)", "70"}, {"XLOOKUP(8,H1:H5,J1:J5,,-1,2)", "70"},
+      {"XLOOKUP(8,H1:H5,J1:J5,,1,2)", "90"}, {"XLOOKUP(8,H1:H5,J1:J5,,0,2)", "#N/A"},
+      {"SUM(XLOOKUP(3,H1:H5,H1:J5))", "33"}, {"XLOOKUP(3,H1:H5,J1:J4)", "#VALUE!"},
+      {"XLOOKUP(3,H1:H5,J1:J5,,3)", "#VALUE!"}, {"XLOOKUP(3,H1:I5,J1:J5)", "#VALUE!"},
+      {"XLOOKUP(\"ab\",B1:B3,A1:A3)", "1"}, {"XLOOKUP(\"ab\",B1:B3,A1:A3,,0,-1)", "2"},
+      {"XMATCH(7,H1:H5)", "4"}, {"XMATCH(6,H1:H5,1)", "4"}, {"XMATCH(6,H1:H5,-1)", "3"},
+      {"XMATCH(6,H1:H5)", "#N/A"}, {"XMATCH(\"*o\",K1:K4,2)", "3"}, {"XMATCH(\"lime\",K1:K4,0,-1)", "4"},
+      {"XMATCH(30,E1:E3,0,-2)", "#N/A"}, {"XMATCH(5,H1:H5,0,2)", "3"},
+      {"XMATCH(\"b\",A1:E1)", "#N/A"}, {"XMATCH(3,A1:A5,0,0)", "#VALUE!"},
+  });
+}
+
+TEST_F(LibraryTest, References) {
+  Check({
+      {"CHOOSE(2,\"a\",\"b\",\"c\")", "\"b\""}, {"CHOOSE(2.9,\"a\",\"b\")", "\"b\""},
+      {"CHOOSE(0,\"a\")", "#VALUE!"}, {"CHOOSE(3,\"a\",\"b\")", "#VALUE!"},
+      {"SUM(CHOOSE(2,A1:A2,A1:A5))", "15"}, {"CHOOSE(1,1,1/0)", "1"}, {"CHOOSE(D1,1)", "#DIV/0!"},
+      {"OFFSET(A1,2,0)", "3"}, {"SUM(OFFSET(A1,1,0,3,1))", "9"}, {"SUM(OFFSET(A1:A2,3,0))", "9"},
+      {"OFFSET(A1,-1,0)", "#REF!"}, {"OFFSET(A1,0,0,0,1)", "#REF!"}, {"SUM(OFFSET(A5,0,0,-2,1))", "9"},
+      {"ROWS(A1:C7)", "7"}, {"COLUMNS(A1:C7)", "3"}, {"ROWS(A1)", "1"}, {"COLUMNS(5)", "1"},
+      {"ROWS(D1)", "1"}, {"AREAS(A1:B2)", "1"}, {"AREAS(1)", "#VALUE!"},
+      {"FORMULATEXT(L1)", "\"=A1+1\""}, {"FORMULATEXT(A1)", "#N/A"}, {"FORMULATEXT(1)", "#VALUE!"},
+  });
+}
+
+TEST(LibraryNames, NewerFunctionsKeepTheirFilePrefixAndOpenDocumentNames) {
+  test::TFormulaBook fx;
+  struct TName {
+    const char* Typed;
+    const char* Stored;     // XLSX files and the stored formula
+    const char* User;       // as the user sees it
+    const char* OpenDoc;    // ODS files
+  };
+  const TName kNames[] = {
+      {"xlookup(1,A1:A2,B1:B2)", "_xlfn.XLOOKUP(1,A1:A2,B1:B2)", "XLOOKUP(1,A1:A2,B1:B2)",
+       "COM.MICROSOFT.XLOOKUP(1;[.A1:.A2];[.B1:.B2])"},
+      {"FORMULATEXT(A1)", "_xlfn.FORMULATEXT(A1)", "FORMULATEXT(A1)", "FORMULA([.A1])"},
+      {"_xlfn.VLOOKUP(1,A1:B2,2)", "VLOOKUP(1,A1:B2,2)", "VLOOKUP(1,A1:B2,2)", "VLOOKUP(1;[.A1:.B2];2)"},
+      {"CEILING(1,1)", "CEILING(1,1)", "CEILING(1,1)", "COM.MICROSOFT.CEILING(1;1)"},
+  };
+  for (const TName& n : kNames) {
+    SCOPED_TRACE(n.Typed);
+    TsSpreadsheetParser parser(fx.Sheet);
+    parser.SetExpression(n.Typed, fdExcelA1);
+    EXPECT_EQ(parser.Expression(fdExcelA1), n.Stored);
+    EXPECT_EQ(parser.Expression(fdLocalized), n.User);
+    EXPECT_EQ(parser.Expression(fdOpenDocument), n.OpenDoc);
+    TsSpreadsheetParser back(fx.Sheet);
+    back.SetExpression(n.OpenDoc, fdOpenDocument);
+    EXPECT_EQ(back.Expression(fdExcelA1), n.Stored);
+  }
+}
+
+}  // namespace
+}  // namespace cellora
