@@ -116,6 +116,42 @@ TEST_F(LibraryTest, References) {
   });
 }
 
+TEST_F(LibraryTest, TextBeforeAfterAndRegularExpressions) {
+  Check({
+      {"TEXTBEFORE(\"a-b-c\",\"-\")", "\"a\""}, {"TEXTBEFORE(\"a-b-c\",\"-\",2)", "\"a-b\""},
+      {"TEXTBEFORE(\"a-b-c\",\"-\",-1)", "\"a-b\""}, {"TEXTBEFORE(\"a-b-c\",\"-\",3)", "#N/A"},
+      {"TEXTBEFORE(\"a-b-c\",\"-\",3,,1)", "\"a-b-c\""}, {"TEXTBEFORE(\"a-b-c\",\"-\",0)", "#VALUE!"},
+      {"TEXTBEFORE(\"aXbxc\",\"x\",1,1)", "\"a\""}, {"TEXTBEFORE(\"aXbxc\",\"x\")", "\"aXb\""},
+      {"TEXTBEFORE(\"abc\",\"z\",1,0,0,\"none\")", "\"none\""}, {"TEXTBEFORE(\"abc\",\"\")", "<empty>"},
+      {"TEXTBEFORE(\"abc\",\"\",-1)", "\"abc\""},
+      {"TEXTAFTER(\"a-b-c\",\"-\")", "\"b-c\""}, {"TEXTAFTER(\"a-b-c\",\"-\",-1)", "\"c\""},
+      {"TEXTAFTER(\"a-b-c\",\"-\",-3,,1)", "\"a-b-c\""}, {"TEXTAFTER(\"a-b-c\",\"-\",5)", "#N/A"},
+      {"TEXTAFTER(\"Name: Ann\",\": \")", "\"Ann\""}, {"TEXTAFTER(\"abc\",\"\")", "\"abc\""},
+      {"REGEXTEST(\"abc123\",\"[0-9]+\")", "TRUE"}, {"REGEXTEST(\"ABC\",\"abc\")", "FALSE"},
+      {"REGEXTEST(\"ABC\",\"abc\",1)", "TRUE"}, {"REGEXTEST(\"abc\",\"(\")", "#VALUE!"},
+      {"REGEXTEST(\"abc\",\"a\",2)", "#VALUE!"},
+      {"REGEXEXTRACT(\"tel 555-1234 or 555-9876\",\"[0-9]{3}-[0-9]{4}\")", "\"555-1234\""},
+      {"REGEXEXTRACT(\"abc\",\"[0-9]\")", "#N/A"}, {"REGEXEXTRACT(\"h\xC3\xA9llo\",\".l\")", "\"\xC3\xA9l\""},
+      {"REGEXREPLACE(\"a1b22c333\",\"[0-9]+\",\"#\")", "\"a#b#c#\""},
+      {"REGEXREPLACE(\"a1b22c333\",\"[0-9]+\",\"#\",2)", "\"a1b#c333\""},
+      {"REGEXREPLACE(\"a1b22c333\",\"[0-9]+\",\"#\",-1)", "\"a1b22c#\""},
+      {"REGEXREPLACE(\"a1b22c333\",\"[0-9]+\",\"#\",4)", "\"a1b22c333\""},
+      {"REGEXREPLACE(\"John Smith\",\"(\\w+) (\\w+)\",\"$2, $1\")", "\"Smith, John\""},
+      {"REGEXREPLACE(\"ABC\",\"b\",\"x\",0,1)", "\"AxC\""},
+  });
+}
+
+TEST_F(LibraryTest, SubtotalsSkipNestedSubtotalsAndHiddenRows) {
+  book.SetFormula("A6", "SUBTOTAL(9,A1:A5)");
+  book.Sheet->HideRow(1);
+  Check({
+      {"SUBTOTAL(9,A1:A6)", "15"}, {"SUBTOTAL(109,A1:A6)", "13"}, {"SUBTOTAL(102,A1:A6)", "4"},
+      {"SUBTOTAL(3,A1:B6)", "9"}, {"AGGREGATE(9,4,A1:A6)", "30"}, {"AGGREGATE(9,5,A1:A5)", "13"},
+      {"AGGREGATE(9,6,A1:A5,D1)", "15"}, {"AGGREGATE(9,4,A1:A5,D1)", "#DIV/0!"},
+      {"AGGREGATE(14,6,D1:E3,1)", "30"}, {"SUBTOTAL(9,A1:A5,D1)", "#DIV/0!"}, {"SUBTOTAL(9,5)", "#VALUE!"},
+  });
+}
+
 TEST(LibraryNames, NewerFunctionsKeepTheirFilePrefixAndOpenDocumentNames) {
   test::TFormulaBook fx;
   struct TName {

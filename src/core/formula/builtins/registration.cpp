@@ -9,6 +9,7 @@ void RegisterBuiltinFunctions(TsFunctionRegistry& r) {
   RegisterStringFunctions(r);
   RegisterLogicalFunctions(r);
   RegisterStatisticsFunctions(r);
+  RegisterDistributionFunctions(r);
   RegisterInfoFunctions(r);
   RegisterLookupFunctions(r);
 }
