@@ -311,6 +311,111 @@ const char* const kDistributions[] = {
     "_xlfn.CONFIDENCE.T(0.05,1,1)", "CONFIDENCE(1.5,2.5,50)",
 };
 
+const char* const kFinancial[] = {
+    "PV(0.08/12,240,500)", "PV(0.08/12,240,500,,1)", "PV(0,10,100,50)", "PV(0.05,10,0,1000)",
+    "FV(0.06/12,10,-200,-500,1)", "FV(0.12/12,12,-1000)", "FV(0,12,-100,-50)", "FV(0.11/12,35,-2000,,1)",
+    "PMT(0.08/12,10,10000)", "PMT(0.08/12,10,10000,0,1)", "PMT(0.06/12,18*12,0,50000)", "PMT(0,10,1000)",
+    "PMT(0.1,0,100)",
+    "IPMT(0.1/12,1,36,8000)", "IPMT(0.1,3,3,8000)", "IPMT(0.1,1,3,8000,0,1)", "IPMT(0.1,2,3,8000,0,1)",
+    "IPMT(0.1,4,3,8000)", "PPMT(0.1/12,1,24,2000)", "PPMT(0.08,10,10,200000)", "PPMT(0.08,2,10,200000,0,1)",
+    "NPER(0.12/12,-100,-1000,10000,1)", "NPER(0.12/12,-100,-1000,10000)", "NPER(0.12/12,-100,-1000)",
+    "NPER(0,-100,1000)", "NPER(0.1,100,1000)",
+    "RATE(4*12,-200,8000)", "RATE(4*12,-200,8000)*12", "RATE(10,-100,1000,0,1)", "RATE(60,-1000,50000,0,0,0.01)",
+    "RATE(10,100,1000)",
+    "NPV(0.1,-10000,3000,4200,6800)", "NPV(0.08,E1:E3,-5000)", "NPV(0.1,A1:B5)", "NPV(-1,1,2)",
+    "IRR(N1:N6)", "IRR(P1:P2)", "IRR(A1:A5)", "IRR(N1:N3,-0.5)",
+    "MIRR(N1:N6,0.1,0.12)", "MIRR(A1:A5,0.1,0.12)",
+    "SLN(30000,7500,10)", "SLN(30000,7500,0)", "SYD(30000,7500,10,1)", "SYD(30000,7500,10,10)",
+    "SYD(30000,7500,10,11)",
+    "DB(1000000,100000,6,1,7)", "DB(1000000,100000,6,2,7)", "DB(1000000,100000,6,7,7)", "DB(1000000,100000,6,6)",
+    "DB(1000000,100000,6,8,7)",
+    "DDB(2400,300,10*365,1)", "DDB(2400,300,10*12,1,2)", "DDB(2400,300,10,1,2)", "DDB(2400,300,10,10)",
+    "DDB(2400,300,10,8,1.5)", "DDB(2400,300,10,11)",
+    "VDB(2400,300,10*365,0,1)", "VDB(2400,300,10*12,0,1)", "VDB(2400,300,10,0,1)", "VDB(2400,300,10,6,10)",
+    "VDB(2400,300,10,6,10,1.5)", "VDB(2400,300,10,6,10,1.5,TRUE)", "VDB(2400,300,10,0,10)",
+    "VDB(2400,300,10,2,5)",
+    "EFFECT(0.0525,4)", "EFFECT(0.1,0.5)", "NOMINAL(0.053543,4)", "NOMINAL(-0.1,4)",
+    "CUMIPMT(0.09/12,30*12,125000,13,24,0)", "CUMIPMT(0.09/12,30*12,125000,1,1,0)",
+    "CUMPRINC(0.09/12,30*12,125000,13,24,0)", "CUMPRINC(0.09/12,30*12,125000,1,1,1)",
+    "CUMIPMT(0.09/12,30*12,125000,13,24,2)",
+    "_xlfn.PDURATION(0.025,2000,2200)", "_xlfn.RRI(96,10000,11000)", "ISPMT(0.1/12,1,36,8000000)",
+    "FVSCHEDULE(1,R1:R4)", "DOLLARDE(1.02,16)", "DOLLARDE(1.1,32)", "DOLLARFR(1.125,16)", "DOLLARFR(1.125,32)",
+    "DISC(DATE(2018,1,7),DATE(2048,1,1),97.975,100,1)", "INTRATE(DATE(2008,2,15),DATE(2008,5,15),1000000,1014420,2)",
+    "RECEIVED(DATE(2008,2,15),DATE(2008,5,15),1000000,0.0575,2)", "PRICEDISC(DATE(2008,2,16),DATE(2008,3,1),0.0525,100,2)",
+    "YIELDDISC(DATE(2008,2,16),DATE(2008,3,1),99.795,100,2)",
+    "TBILLPRICE(DATE(2008,3,31),DATE(2008,6,1),0.09)", "TBILLYIELD(DATE(2008,3,31),DATE(2008,6,1),98.45)",
+    "TBILLEQ(DATE(2008,3,31),DATE(2008,6,1),0.0914)", "TBILLEQ(DATE(2008,1,1),DATE(2008,12,1),0.05)",
+    "ACCRINTM(DATE(2008,4,1),DATE(2008,6,15),0.1,1000,3)", "ACCRINTM(DATE(2008,4,1),DATE(2008,6,15),0.1,1000)",
+    "ACCRINT(DATE(2008,3,1),DATE(2008,8,31),DATE(2008,5,1),0.1,1000,2,0)",
+    "ACCRINT(DATE(2008,3,5),DATE(2008,8,31),DATE(2008,5,1),0.1,1000,2,0,FALSE)",
+    "ACCRINT(DATE(2007,4,5),DATE(2008,8,31),DATE(2008,5,1),0.1,1000,2,0,TRUE)",
+    "ACCRINT(DATE(2008,3,1),DATE(2008,8,31),DATE(2008,5,1),0.1,1000,4,1)",
+    "COUPDAYBS(DATE(2011,1,25),DATE(2011,11,15),2,1)", "COUPDAYS(DATE(2011,1,25),DATE(2011,11,15),2,1)",
+    "COUPDAYSNC(DATE(2011,1,25),DATE(2011,11,15),2,1)", "COUPNCD(DATE(2011,1,25),DATE(2011,11,15),2,1)",
+    "COUPNUM(DATE(2007,1,25),DATE(2008,11,15),2,1)", "COUPPCD(DATE(2011,1,25),DATE(2011,11,15),2,1)",
+    "COUPDAYBS(DATE(2011,1,25),DATE(2011,11,15),4,0)", "COUPDAYSNC(DATE(2011,1,25),DATE(2011,11,30),2,0)",
+    "COUPNCD(DATE(2011,1,25),DATE(2011,11,30),4,0)", "COUPDAYS(DATE(2011,1,25),DATE(2011,11,15),1,3)",
+    "PRICE(DATE(2008,2,15),DATE(2017,11,15),0.0575,0.065,100,2,0)",
+    "PRICE(DATE(2008,2,15),DATE(2017,11,15),0.0575,0.065,100,2,1)",
+    "PRICE(DATE(2008,2,15),DATE(2008,11,15),0.0575,0.065,100,2,0)",
+    "PRICE(DATE(2008,2,15),DATE(2017,11,15),0.0575,0.065,100,4,4)",
+    "YIELD(DATE(2008,2,15),DATE(2016,11,15),0.0575,95.04287,100,2,0)",
+    "YIELD(DATE(2008,2,15),DATE(2008,11,15),0.0575,99.5,100,2,0)",
+    "YIELD(DATE(2008,2,15),DATE(2016,11,15),0.0575,95.04287,100,3,0)",
+    "DURATION(DATE(2018,7,1),DATE(2048,1,1),0.08,0.09,2,1)",
+    "MDURATION(DATE(2008,1,1),DATE(2016,1,1),0.08,0.09,2,1)",
+    "XNPV(0.09,A1:A5,H1:H5)", "XNPV(0.09,N1:N3,G1:G3)", "XIRR(N1:N3,H1:H3)", "XIRR(A1:A5,H1:H5)",
+};
+
+const char* const kEngineering[] = {
+    "DEC2BIN(9)", "DEC2BIN(9,8)", "DEC2BIN(-100)", "DEC2BIN(512)", "DEC2BIN(9,2)", "DEC2OCT(58,3)",
+    "DEC2OCT(-100)", "DEC2HEX(100,4)", "DEC2HEX(-54)", "DEC2HEX(549755813888)", "BIN2DEC(1100100)",
+    "BIN2DEC(1111111111)", "BIN2DEC(\"102\")", "BIN2HEX(11111011,4)", "BIN2HEX(1110)",
+    "BIN2HEX(1111111111)", "BIN2OCT(1001,3)", "BIN2OCT(1111111111)", "HEX2BIN(\"F\",8)",
+    "HEX2BIN(\"B7\")", "HEX2BIN(\"FFFFFFFE00\")", "HEX2BIN(\"200\")", "HEX2DEC(\"A5\")",
+    "HEX2DEC(\"FFFFFFFF5B\")", "HEX2DEC(\"3DA408B9\")", "HEX2OCT(\"F\",3)", "HEX2OCT(\"FFFFFFFF00\")",
+    "OCT2BIN(3,3)", "OCT2BIN(7777777000)", "OCT2DEC(54)", "OCT2DEC(7777777533)", "OCT2HEX(100,4)",
+    "OCT2HEX(7777777533)",
+    "_xlfn.BITAND(1,5)", "_xlfn.BITAND(13,25)", "_xlfn.BITOR(23,10)", "_xlfn.BITXOR(5,3)",
+    "_xlfn.BITLSHIFT(4,2)", "_xlfn.BITRSHIFT(13,2)", "_xlfn.BITLSHIFT(4,-2)", "_xlfn.BITAND(-1,5)",
+    "_xlfn.BITAND(1.5,5)", "_xlfn.BITLSHIFT(2^47,1)",
+    "DELTA(5,4)", "DELTA(5,5)", "DELTA(0.5)", "GESTEP(5,4)", "GESTEP(-4,-5)", "GESTEP(-1)",
+    "ERF(0.745)", "ERF(1,2)", "ERF(-1)", "ERFC(1)", "ERFC(-1)", "_xlfn.ERF.PRECISE(0.5)",
+    "_xlfn.ERFC.PRECISE(0.5)",
+    "BESSELI(1.5,1)", "BESSELJ(1.9,2)", "BESSELK(1.5,1)", "BESSELY(2.5,1)", "BESSELY(0,1)", "BESSELJ(1,-1)",
+    "CONVERT(1,\"lbm\",\"kg\")", "CONVERT(68,\"F\",\"C\")", "CONVERT(2.5,\"ft\",\"sec\")",
+    "CONVERT(100,\"km\",\"mi\")", "CONVERT(1,\"hr\",\"mn\")", "CONVERT(1,\"atm\",\"Pa\")",
+    "CONVERT(1,\"gal\",\"l\")", "CONVERT(1,\"m2\",\"ft2\")", "CONVERT(1,\"km2\",\"ha\")",
+    "CONVERT(1,\"byte\",\"bit\")", "CONVERT(1,\"kibyte\",\"byte\")", "CONVERT(100,\"C\",\"K\")",
+    "CONVERT(0,\"K\",\"F\")", "CONVERT(1,\"BTU\",\"J\")", "CONVERT(1,\"HP\",\"W\")",
+    "CONVERT(1,\"T\",\"ga\")", "CONVERT(60,\"mph\",\"m/s\")", "CONVERT(1,\"in\",\"mm\")",
+    "CONVERT(1,\"xyz\",\"m\")", "CONVERT(1,\"yd\",\"cm\")", "CONVERT(1,\"mi\",\"Nmi\")",
+    "CONVERT(1,\"lbf\",\"N\")", "CONVERT(1,\"cal\",\"J\")", "CONVERT(1,\"ozm\",\"g\")",
+    "CONVERT(1,\"m3\",\"l\")", "CONVERT(1,\"cup\",\"tsp\")", "CONVERT(1,\"day\",\"sec\")",
+    "CONVERT(1,\"psi\",\"mmHg\")", "CONVERT(1,\"Reau\",\"C\")", "CONVERT(1,\"Rank\",\"K\")",
+    "COMPLEX(3,4)", "COMPLEX(3,4,\"j\")", "COMPLEX(0,1)", "COMPLEX(1,0)", "COMPLEX(0,-1)", "COMPLEX(1.5,-2.25)",
+    "COMPLEX(1,1,\"k\")", "IMABS(\"5+12i\")", "IMAGINARY(\"3+4i\")", "IMAGINARY(\"-j\")", "IMAGINARY(4)",
+    "IMREAL(\"6-9i\")", "IMARGUMENT(\"3+4i\")", "IMARGUMENT(0)", "IMCONJUGATE(\"3+4i\")",
+    "IMSUM(\"3+4i\",\"5-3i\")", "IMSUB(\"13+4i\",\"5+3i\")", "IMPRODUCT(\"3+4i\",\"5-3i\")",
+    "IMPRODUCT(\"1+2i\",30)", "IMDIV(\"-238+240i\",\"10+24i\")", "IMDIV(\"1\",0)", "IMPOWER(\"2+3i\",3)",
+    "IMSQRT(\"1+i\")", "IMEXP(\"1+i\")", "IMLN(\"3+4i\")", "IMLOG10(\"3+4i\")", "IMLOG2(\"3+4i\")",
+    "IMSIN(\"4+3i\")", "IMCOS(\"1+i\")", "IMTAN(\"4+3i\")", "IMSINH(\"4+3i\")",
+    "IMCOSH(\"4+3i\")", "IMSEC(\"4+3i\")", "IMSECH(\"4+3i\")", "IMCSC(\"4+3i\")",
+    "IMCSCH(\"4+3i\")", "IMCOT(\"4+3i\")", "IMSUM(\"1+i\",\"1+j\")", "IMABS(\"x\")",
+    "IMLN(0)", "IMSUM(\"1e2+1.5e-1i\",\"i\")",
+};
+
+const char* const kInfo[] = {
+    "_xlfn.ISFORMULA(A1)", "_xlfn.ISFORMULA(Z1)", "ISEVEN(2.5)", "ISEVEN(-1)", "ISEVEN(B4)", "ISODD(3)",
+    "ISODD(\"x\")", "N(7)", "N(\"7\")", "N(TRUE)", "N(B1)", "N(A3)", "N(1/0)", "TYPE(1)", "TYPE(\"a\")",
+    "TYPE(TRUE)", "TYPE(1/0)", "TYPE(A1)", "TYPE(B1)", "TYPE(B4)", "_xlfn.SHEET()", "_xlfn.SHEET(A1)",
+    "_xlfn.SHEET(\"Sheet1\")", "_xlfn.SHEET(\"Nope\")", "_xlfn.SHEETS()", "_xlfn.SHEETS(A1:B2)",
+    "CELL(\"address\",B3)", "CELL(\"row\",C7)", "CELL(\"col\",C7)", "CELL(\"contents\",A2)",
+    "CELL(\"contents\",B1)", "CELL(\"type\",A1)", "CELL(\"type\",B1)", "CELL(\"type\",B4)",
+    "CELL(\"protect\",A1)", "CELL(\"format\",A1)", "CELL(\"prefix\",B1)", "CELL(\"prefix\",A1)",
+    "CELL(\"nonsense\",A1)", "INFO(\"numfile\")",
+};
+
 // Typical values over a grid of arguments: each pattern's "{x}" is replaced by every value.
 std::vector<std::string> Grid(const std::vector<std::string>& patterns, const std::vector<std::string>& values) {
   std::vector<std::string> out;
@@ -366,6 +471,9 @@ const std::vector<TTable>& Tables() {
       {"statistics", List(kStatistics), 1e-10},
       {"distributions", List(kDistributions), 1e-9},
       {"distribution grid", DistributionGrid(), 1e-9},
+      {"financial", List(kFinancial), 1e-9},
+      {"engineering", List(kEngineering), 1e-12},
+      {"information", List(kInfo), 1e-12},
   };
   return tables;
 }
@@ -384,6 +492,12 @@ const char* const kOutsideDomain =
 const char* const kTruncatedRank =
     "the rank is truncated to the digits asked for, as documented (0.142 for 1/7; LibreOffice "
     "rounds: 0.143)";
+const char* const kNoSolution = "no rate solves the cash flows: #NUM! (LibreOffice: #N/A)";
+const char* const kExactUnits =
+    "conversion factors of the current exact definitions (international pound, foot-pound, IT "
+    "calorie and BTU, standard atmosphere); LibreOffice uses older approximations that differ in "
+    "the sixth to eighth digit";
+const char* const kUnknownUnit = "unknown or incompatible units: #N/A (LibreOffice: Err:502)";
 const std::map<std::string, std::string> kDeliberate = {
     {"FACT(171)", "a factorial beyond the largest number: #NUM! (LibreOffice: #VALUE!)"},
     {"LOG(8,1)", "the logarithm to base 1 divides by log(1) = 0: #DIV/0! (LibreOffice: #VALUE!)"},
@@ -443,6 +557,46 @@ const std::map<std::string, std::string> kDeliberate = {
     {"BETADIST(4,8,10,1,3)", "x must lie within the bounds A and B: #NUM! (LibreOffice: 1)"},
     {"_xlfn.CHISQ.DIST(0,2,FALSE)", "the density at 0 with 2 degrees of freedom is 0.5 (LibreOffice: 0)"},
     {"POISSON(0,0,FALSE)", "with a mean of 0, no events happen with certainty: 1 (LibreOffice: Err:502)"},
+    {"RATE(10,100,1000)", kNoSolution},
+    {"RATE(10,-100,1000,0,1)", "the exact rate 0 (LibreOffice's iteration stops at 4.2E-11)"},
+    {"IRR(P1:P2)", kNoSolution},
+    {"IRR(A1:A5)", kNoSolution},
+    {"NPV(-1,1,2)", "a rate of -100 % divides by zero: #DIV/0! (LibreOffice: #NUM!)"},
+    {"MIRR(A1:A5,0.1,0.12)", "cash flows of one sign only: #DIV/0! (LibreOffice: Err:502)"},
+    {"SYD(30000,7500,10,11)", "a period beyond the life: #NUM! (LibreOffice: 0)"},
+    {"TBILLEQ(DATE(2008,1,1),DATE(2008,12,1),0.05)",
+     "the published formula 365 x rate / (360 - rate x days) gives 0.053168 (LibreOffice: 0.053137)"},
+    {"ACCRINT(DATE(2008,3,5),DATE(2008,8,31),DATE(2008,5,1),0.1,1000,2,0,FALSE)",
+     "the calculation method argument, documented result 15.5555556 (LibreOffice: #VALUE!)"},
+    {"ACCRINT(DATE(2007,4,5),DATE(2008,8,31),DATE(2008,5,1),0.1,1000,2,0,TRUE)",
+     "the calculation method argument (LibreOffice: #VALUE!)"},
+    {"ACCRINT(DATE(2008,3,1),DATE(2008,8,31),DATE(2008,5,1),0.1,1000,4,1)",
+     "interest accrues by the days of each coupon period, 61/92 of a quarter: 16.576 (LibreOffice: "
+     "61/366 of a year, 16.667)"},
+    {"DURATION(DATE(2018,7,1),DATE(2048,1,1),0.08,0.09,2,1)",
+     "the documented result 10.9191453 (LibreOffice: 10.9215740)"},
+    {"MDURATION(DATE(2008,1,1),DATE(2016,1,1),0.08,0.09,2,1)",
+     "the documented result 5.73567 (LibreOffice: 5.73392)"},
+    {"_xlfn.BITAND(1.5,5)", "operands must be whole numbers: #NUM! (LibreOffice: 1)"},
+    {"_xlfn.BITLSHIFT(2^47,1)", "results must stay below 2^48: #NUM! (LibreOffice: 2^48)"},
+    {"BESSELK(1.5,1)", "computed to full precision, 0.27738780045684 (LibreOffice's approximation: 0.2773878036)"},
+    {"CONVERT(1,\"lbm\",\"kg\")", kExactUnits},
+    {"CONVERT(1,\"atm\",\"Pa\")", kExactUnits},
+    {"CONVERT(1,\"BTU\",\"J\")", kExactUnits},
+    {"CONVERT(1,\"HP\",\"W\")", kExactUnits},
+    {"CONVERT(1,\"lbf\",\"N\")", kExactUnits},
+    {"CONVERT(1,\"cal\",\"J\")", kExactUnits},
+    {"CONVERT(1,\"ozm\",\"g\")", kExactUnits},
+    {"CONVERT(1,\"psi\",\"mmHg\")", kExactUnits},
+    {"CONVERT(2.5,\"ft\",\"sec\")", kUnknownUnit},
+    {"CONVERT(1,\"xyz\",\"m\")", kUnknownUnit},
+    {"IMARGUMENT(0)", "the angle of 0 is undefined: #DIV/0! (LibreOffice: Err:502)"},
+    {"IMSUM(\"1+i\",\"1+j\")", "the suffixes i and j cannot be mixed: #VALUE! (LibreOffice: 2+2i)"},
+    {"ISEVEN(B4)", "a blank cell is 0, which is even: TRUE (LibreOffice: #VALUE!)"},
+    {"TYPE(TRUE)", "truth values are their own type, 4 (LibreOffice: 1, a number)"},
+    {"_xlfn.SHEET(\"Nope\")", "no sheet of that name: #N/A (LibreOffice: Err:502)"},
+    {"CELL(\"format\",A1)", "a number in the General format reports G (LibreOffice: F0)"},
+    {"CELL(\"prefix\",A1)", "a number has no text prefix: an empty text (LibreOffice: a NUL character)"},
     {"_xlfn.COT(0)", "the cotangent of 0 divides by zero: #DIV/0! (LibreOffice: #NUM!)"},
 };
 
@@ -471,8 +625,36 @@ std::string OurResult(const TsWorksheet& sheet, uint32_t row, uint32_t col) {
 // LibreOffice has one "invalid argument" error (Err:502, stored in files as #VALUE!) where other
 // programs answer #NUM! or #VALUE! by the kind of argument; it agrees with either. It is read
 // from LibreOffice's displayed text.
+// Complex numbers as texts ("1.5-2i"): real and imaginary part; false for other texts.
+bool ComplexParts(const std::string& t, double& re, double& im) {
+  if (t.empty() || (t.back() != 'i' && t.back() != 'j')) return false;
+  std::string body = t.substr(0, t.size() - 1);
+  size_t split = std::string::npos;
+  for (size_t i = body.size(); i-- > 1;)
+    if ((body[i] == '+' || body[i] == '-') && body[i - 1] != 'E' && body[i - 1] != 'e') {
+      split = i;
+      break;
+    }
+  std::string a = split == std::string::npos ? "0" : body.substr(0, split);
+  std::string b = split == std::string::npos ? body : body.substr(split);
+  if (b.empty() || b == "+" || b == "-") b += "1";
+  char* end;
+  re = std::strtod(a.c_str(), &end);
+  if (*end) return false;
+  im = std::strtod(b.c_str(), &end);
+  return !*end;
+}
+
+bool Near(double a, double b, double tolerance) {
+  return std::fabs(a - b) <= tolerance * std::max(std::fabs(a), std::fabs(b));
+}
+
 bool SameResult(const std::string& ours, const std::string& theirs, double tolerance) {
   if (ours == theirs) return true;
+  double r1, i1, r2, i2;
+  if (ours.rfind("s:", 0) == 0 && theirs.rfind("s:", 0) == 0 && ComplexParts(ours.substr(2), r1, i1) &&
+      ComplexParts(theirs.substr(2), r2, i2))
+    return Near(r1, r2, 1e-13) && Near(i1, i2, 1e-13);
   if (theirs == "e:Err:502") return ours == "e:#NUM!" || ours == "e:#VALUE!";
   if (ours.rfind("n:", 0) != 0 || theirs.rfind("n:", 0) != 0) return false;
   double a = std::stod(ours.substr(2)), b = std::stod(theirs.substr(2));

@@ -12,6 +12,8 @@ void RegisterBuiltinFunctions(TsFunctionRegistry& r) {
   RegisterDistributionFunctions(r);
   RegisterInfoFunctions(r);
   RegisterLookupFunctions(r);
+  RegisterFinancialFunctions(r);
+  RegisterEngineeringFunctions(r);
 }
 
 }  // namespace cellora
