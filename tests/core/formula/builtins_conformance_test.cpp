@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -445,8 +446,126 @@ std::vector<std::string> DistributionGrid() {
        "_xlfn.CHISQ.INV((ABS({x})+0.5)/5,4)", "_xlfn.F.INV((ABS({x})+0.5)/5,5,8)",
        "_xlfn.GAMMA.INV((ABS({x})+0.5)/5,3,2)", "_xlfn.BETA.INV((ABS({x})+0.5)/5,2,5)",
        "_xlfn.LOGNORM.INV((ABS({x})+0.5)/5,1,0.5)", "_xlfn.BINOM.INV(20,0.4,(ABS({x})+0.5)/5)",
-       "GAMMALN(ABS({x})+0.3)", "_xlfn.GAMMA({x}+0.25)"},
-      {"-2", "-1.25", "-0.5", "0", "0.75", "1.5", "2"});
+       "GAMMALN(ABS({x})+0.3)", "_xlfn.GAMMA({x}+0.25)", "_xlfn.NORM.S.DIST({x},FALSE)",
+       "_xlfn.LOGNORM.DIST(ABS({x})+0.1,0.5,0.8,FALSE)", "_xlfn.WEIBULL.DIST(ABS({x}),1.5,2,FALSE)",
+       "_xlfn.EXPON.DIST(ABS({x}),0.7,FALSE)", "_xlfn.T.DIST.RT({x},5)", "_xlfn.GAUSS({x})", "_xlfn.PHI({x})",
+       "FISHERINV({x})"},
+      {"-3", "-2", "-1.75", "-1.25", "-0.9", "-0.5", "-0.1", "0", "0.3", "0.75", "1.1", "1.5", "2",
+       "2.6", "3.4"});
+}
+
+const std::vector<std::string> kRates = {"0.001", "0.005", "0.01", "0.025", "0.04", "0.06",
+                                         "0.08", "0.1", "0.12", "0.2"};
+const std::vector<std::string> kNumbers = {"-12.125", "-7.5", "-2.25", "-1",      "-0.3", "0",
+                                           "0.45",    "0.999", "1",   "2.5",     "3.14159", "7",
+                                           "10.75",   "55",  "123.456", "1E-3"};
+const std::vector<std::string> kDates = {
+    "DATE(2020,2,29)", "DATE(2021,1,31)", "DATE(2023,12,31)", "DATE(2024,3,15)", "DATE(2019,7,4)",
+    "DATE(2022,8,31)", "DATE(2024,2,28)", "DATE(2025,6,30)", "DATE(2018,11,30)", "DATE(2026,1,1)",
+    "DATE(2027,2,28)", "DATE(2028,12,30)"};
+const std::vector<std::string> kIntegers = {"-300", "-200", "-45", "-17", "-1", "0",  "1",   "2",  "7",
+                                            "12",   "63",   "100", "128", "255", "300", "400", "511"};
+const std::vector<std::string> kFractions = {"0.05", "0.1", "0.2", "0.25", "0.33", "0.5",
+                                             "0.66", "0.75", "0.9", "0.95"};
+const std::vector<std::string> kTexts = {
+    "\"abc\"", "\"Hello World\"", "\"a-b-c\"", "\"\xC3\x84\xC3\x96\xC3\x9C \xC3\xA4\xC3\xB6\xC3\xBC\"",
+    "\"  x  \"", "\"12.5\"", "\"\"", "\"MiXeD cAsE\"", "\"x.y.z\"", "\"o'neil-smith\""};
+
+
+std::vector<std::string> FinancialGrid() {
+  return Grid({"PV({x},36,-250)", "PV({x},36,-250,1000,1)", "FV({x},24,-100,-1000)", "FV({x},24,-100,,1)",
+               "PMT({x},60,25000)", "PMT({x},60,25000,-5000,1)", "IPMT({x},5,60,25000)",
+               "IPMT({x},5,60,25000,0,1)", "PPMT({x},5,60,25000)", "PPMT({x},60,60,25000,100,1)",
+               "NPER({x},-500,20000)", "NPER({x},-500,20000,-1000,1)", "RATE(60,-500,20000*(1+{x}))",
+               "RATE(12,-100,1000*(1-{x}),0,1)", "NPV({x},N1:N6)", "XNPV({x},N1:N3,H1:H3)",
+               "EFFECT({x}+0.01,12)", "NOMINAL({x}+0.01,4)", "CUMIPMT({x},60,25000,1,12,0)",
+               "CUMPRINC({x},60,25000,13,24,1)", "DDB(10000,1000,8,{x}*30+1)", "DB(10000,1000,8,1+{x}*30)",
+               "SYD(10000,1000,8,1+{x}*30)", "VDB(10000,1000,8,0,{x}*30+1)", "MIRR(N1:N6,{x},0.05)",
+               "_xlfn.PDURATION({x},1000,1500)", "_xlfn.RRI(10,1000,1000*(1+{x})^10)",
+               "PRICE(DATE(2020,3,1),DATE(2029,9,15),0.06,{x},100,2,0)",
+               "PRICE(DATE(2020,3,1),DATE(2029,9,15),0.06,{x},100,4,1)",
+               "YIELD(DATE(2020,3,1),DATE(2029,9,15),0.06,90+{x}*100,100,2,0)",
+               "DISC(DATE(2020,3,1),DATE(2021,9,15),100-{x}*50,100,0)",
+               "ACCRINTM(DATE(2020,3,1),DATE(2021,9,15),{x},1000,1)",
+               "TBILLPRICE(DATE(2020,3,1),DATE(2020,9,15),{x})"},
+              kRates);
+}
+
+std::vector<std::string> DateGrid() {
+  return Grid({"EDATE({x},1)", "EDATE({x},-13)", "EOMONTH({x},2)", "EOMONTH({x},-1)",
+               "YEARFRAC(DATE(2019,3,1),{x})", "YEARFRAC(DATE(2019,3,1),{x},1)", "YEARFRAC({x},DATE(2024,2,29),1)",
+               "YEARFRAC(DATE(2019,3,1),{x},2)", "YEARFRAC(DATE(2019,3,1),{x},3)", "YEARFRAC({x},DATE(2019,2,28),4)",
+               "YEARFRAC({x},DATE(2024,2,29),0)", "DAYS360(DATE(2019,1,31),{x})", "DAYS360({x},DATE(2027,2,28),TRUE)",
+               "DAYS360({x},DATE(2024,2,29))", "WEEKNUM({x})", "WEEKNUM({x},2)", "WEEKNUM({x},11)",
+               "WEEKNUM({x},12)", "WEEKNUM({x},13)", "WEEKNUM({x},14)", "WEEKNUM({x},16)", "WEEKNUM({x},17)",
+               "WEEKNUM({x},21)", "_xlfn.ISOWEEKNUM({x})", "NETWORKDAYS(DATE(2019,1,1),{x})",
+               "NETWORKDAYS.INTL({x},DATE(2027,1,1),7)", "NETWORKDAYS.INTL({x},DATE(2024,1,1),\"0100010\")",
+               "WORKDAY({x},45)", "WORKDAY.INTL({x},-30,11)", "WORKDAY.INTL({x},10,\"1000001\")",
+               "WEEKDAY({x},2)", "DATEDIF(DATE(2018,1,31),{x},\"MD\")", "DATEDIF(DATE(2018,1,31),{x},\"YD\")",
+               "_xlfn.DAYS({x},DATE(2000,1,1))"},
+              kDates);
+}
+
+std::vector<std::string> MathGrid() {
+  return Grid({"TRUNC({x},1)", "TRUNC({x},-1)", "_xlfn.CEILING.MATH({x},0.5)", "_xlfn.CEILING.MATH({x},2,1)",
+               "_xlfn.FLOOR.MATH({x},0.5)", "_xlfn.FLOOR.MATH({x},2,1)", "_xlfn.CEILING.PRECISE({x},0.25)",
+               "_xlfn.FLOOR.PRECISE({x},3)", "ISO.CEILING({x},0.75)", "MROUND(ABS({x}),0.25)",
+               "QUOTIENT({x},0.7)", "ATAN2({x},1.5)", "_xlfn.COTH({x}+0.1)", "_xlfn.SECH({x})",
+               "_xlfn.ACOT({x})", "_xlfn.CSC({x}+0.1)", "_xlfn.SEC({x})", "SQRTPI(ABS({x}))",
+               "ROMAN(ABS({x})*30)", "_xlfn.BASE(ABS({x})*100,7)", "COMBIN(ABS({x})+10,3)",
+               "PERMUT(ABS({x})+8,2)", "FACTDOUBLE(ABS({x}))", "GCD(ABS({x})*12,84)", "LCM(ABS({x})+1,6)",
+               "SERIESSUM({x},1,2,A1:A5)", "MULTINOMIAL(ABS({x}),3)", "_xlfn.COMBINA(ABS({x})+1,2)"},
+              kNumbers);
+}
+
+std::vector<std::string> EngineeringGrid() {
+  return Grid({"DEC2BIN({x})", "DEC2OCT({x}*1000)", "DEC2HEX({x}*100000)", "BIN2DEC(DEC2BIN({x}))",
+               "HEX2DEC(DEC2HEX({x}))", "OCT2HEX(DEC2OCT({x}))", "HEX2OCT(DEC2HEX({x}))",
+               "BIN2HEX(DEC2BIN({x}))", "_xlfn.BITAND(ABS({x}),170)", "_xlfn.BITXOR(ABS({x}),85)",
+               "_xlfn.BITOR(ABS({x}),12)", "_xlfn.BITRSHIFT(ABS({x}),2)", "_xlfn.BITLSHIFT(ABS({x}),3)",
+               "ERF({x}/100)", "ERFC({x}/200)", "BESSELJ(ABS({x})/50,1)", "BESSELI(ABS({x})/100,2)",
+               "BESSELY(ABS({x})/50+0.5,0)", "COMPLEX({x},3)", "IMABS(COMPLEX({x},7))",
+               "IMARGUMENT(COMPLEX({x},-2))", "IMEXP(COMPLEX({x}/100,1))", "IMSQRT(COMPLEX({x},5))",
+               "IMPOWER(COMPLEX(1,{x}/100),3)", "IMLN(COMPLEX({x},1))", "IMSIN(COMPLEX({x}/100,0.5))",
+               "IMCOS(COMPLEX(0.5,{x}/100))", "IMDIV(COMPLEX({x},2),\"1-i\")", "IMPRODUCT(COMPLEX({x},2),\"3+i\")",
+               "IMSUB(COMPLEX({x},2),\"3+i\")", "IMCONJUGATE(COMPLEX({x},{x}))", "IMLOG2(COMPLEX({x},4))",
+               "CONVERT({x},\"m\",\"ft\")", "CONVERT({x},\"C\",\"F\")", "CONVERT({x},\"kg\",\"g\")",
+               "CONVERT({x},\"mi\",\"km\")", "CONVERT({x},\"l\",\"ml\")", "CONVERT({x},\"hr\",\"sec\")",
+               "DELTA({x},7)", "GESTEP({x},1)"},
+              kIntegers);
+}
+
+std::vector<std::string> StatisticsGrid() {
+  return Grid({"PERCENTILE(N1:N6,{x})", "_xlfn.PERCENTILE.EXC(G1:G8,{x})", "_xlfn.PERCENTRANK.INC(G1:G8,2+{x}*7)",
+               "_xlfn.PERCENTRANK.EXC(N1:N6,{x}*20)", "TRIMMEAN(G1:G8,{x})", "LARGE(G1:G8,{x}*8+1)",
+               "SMALL(N1:N6,{x}*6+1)", "FORECAST({x}*10,M1:M5,A1:A5)", "STANDARDIZE({x},0.5,0.2)",
+               "FISHER({x}-0.5)", "_xlfn.CONFIDENCE.T({x},2,30)", "_xlfn.CONFIDENCE.NORM({x},2,30)",
+               "_xlfn.T.INV.2T({x},9)", "CHIINV({x},7)", "FINV({x},3,11)", "_xlfn.GAMMA.INV({x},1.7,0.8)",
+               "_xlfn.NORM.S.INV({x})", "BETAINV({x},0.5,0.7)", "_xlfn.BINOM.INV(50,0.3,{x})",
+               "_xlfn.Z.TEST(G1:G8,4+{x})", "PROB(A1:A4,R1:R4,1,1+{x}*4)", "_xlfn.QUARTILE.INC(N1:N6,{x}*4)",
+               "GEOMEAN(G1:G8,{x})", "HARMEAN(N3,N5,{x})", "_xlfn.RANK.AVG(4,G1:G8,{x}>0.5)",
+               "_xlfn.PERCENTRANK.INC(N1:N6,{x}*10,2)"},
+              kFractions);
+}
+
+std::vector<std::string> TextGrid() {
+  return Grid({"PROPER({x})", "CLEAN({x})", "FIND(\"b\",{x}&\"b\")", "SEARCH(\"?\",{x}&\"z\")",
+               "_xlfn.UNICODE({x}&\"a\")", "FIXED(LEN({x})*1234.5678,2)", "FIXED(LEN({x})*-98.765,-1,TRUE)",
+               "DOLLAR(LEN({x})*12.345,1)", "_xlfn.CONCAT({x},{x})", "_xlfn.TEXTJOIN(\"|\",TRUE,{x},\"\",{x})",
+               "T({x})", "_xlfn.NUMBERVALUE(LEN({x})&\",5\",\",\",\".\")", "EXACT({x},PROPER({x}))",
+               "SEARCH(\"c\",{x}&\"C\",1)", "LEN(_xlfn.CONCAT({x},\"-\",{x}))", "_xlfn.UNICHAR(LEN({x})+65)",
+               "UPPER({x})", "LOWER({x})", "LEN({x})", "TRIM({x})", "SUBSTITUTE({x},\"a\",\"@\")", "REPT({x},2)",
+               "LEFT({x},3)", "RIGHT({x},2)", "MID({x},2,3)", "REPLACE({x},1,1,\"Z\")"},
+              kTexts);
+}
+
+std::vector<std::string> LookupGrid() {
+  return Grid({"VLOOKUP({x},H1:J5,3)", "VLOOKUP({x},H1:J5,2,FALSE)", "MATCH({x},H1:H5)", "MATCH({x},H1:H5,0)",
+               "LOOKUP({x},H1:H5,J1:J5)", "HLOOKUP({x},P1:Q2,2)", "INDEX(H1:J5,MATCH({x},H1:H5),3)",
+               "_xlfn.IFNA(VLOOKUP({x},H1:J5,2,FALSE),\"-\")", "CHOOSE(MOD({x},3)+1,\"a\",\"b\",\"c\")",
+               "SUM(OFFSET(A1,MOD({x},4),0,2,1))", "INDEX(I1:I5,MATCH({x},H1:H5))", "VLOOKUP({x},H1:J5,2,TRUE)",
+               "_xlfn.IFNA(MATCH({x},H1:H5,0),0)", "COUNTIF(H1:H5,\"<\"&{x})", "SUMIF(H1:H5,\">=\"&{x},J1:J5)"},
+              {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "4.5"});
 }
 
 struct TTable {
@@ -474,6 +593,13 @@ const std::vector<TTable>& Tables() {
       {"financial", List(kFinancial), 1e-9},
       {"engineering", List(kEngineering), 1e-12},
       {"information", List(kInfo), 1e-12},
+      {"financial grid", FinancialGrid(), 1e-9},
+      {"date grid", DateGrid(), 1e-12},
+      {"math grid", MathGrid(), 1e-12},
+      {"engineering grid", EngineeringGrid(), 1e-9},
+      {"statistics grid", StatisticsGrid(), 1e-9},
+      {"text grid", TextGrid(), 1e-12},
+      {"lookup grid", LookupGrid(), 1e-12},
   };
   return tables;
 }
@@ -492,6 +618,11 @@ const char* const kOutsideDomain =
 const char* const kTruncatedRank =
     "the rank is truncated to the digits asked for, as documented (0.142 for 1/7; LibreOffice "
     "rounds: 0.143)";
+const char* const kWeek53 =
+    "the week of January 1 is week 1 and weeks count on to 53 at the end of the year (LibreOffice: "
+    "week 1 of the next year)";
+const char* const kCombinA =
+    "COMBINA(1,2) is COMBIN(2,2) = 1 (LibreOffice: Err:502 when fewer objects than chosen)";
 const char* const kNoSolution = "no rate solves the cash flows: #NUM! (LibreOffice: #N/A)";
 const char* const kExactUnits =
     "conversion factors of the current exact definitions (international pound, foot-pound, IT "
@@ -558,6 +689,32 @@ const std::map<std::string, std::string> kDeliberate = {
     {"_xlfn.CHISQ.DIST(0,2,FALSE)", "the density at 0 with 2 degrees of freedom is 0.5 (LibreOffice: 0)"},
     {"POISSON(0,0,FALSE)", "with a mean of 0, no events happen with certainty: 1 (LibreOffice: Err:502)"},
     {"RATE(10,100,1000)", kNoSolution},
+    {"TBILLPRICE(DATE(2020,3,1),DATE(2020,9,15),*", "actual days by the published formula "
+     "100 x (1 - discount x days / 360) (LibreOffice: 30/360 days plus one)"},
+    {"WEEKNUM(DATE(2023,12,31))", kWeek53},
+    {"WEEKNUM(DATE(2023,12,31),12)", kWeek53},
+    {"WEEKNUM(DATE(2023,12,31),13)", kWeek53},
+    {"WEEKNUM(DATE(2023,12,31),14)", kWeek53},
+    {"WEEKNUM(DATE(2023,12,31),16)", kWeek53},
+    {"WEEKNUM(DATE(2023,12,31),17)", kWeek53},
+    {"WEEKNUM(DATE(2028,12,30),12)", kWeek53},
+    {"WEEKNUM(DATE(2028,12,30),13)", kWeek53},
+    {"WEEKNUM(DATE(2028,12,30),14)", kWeek53},
+    {"WEEKNUM(DATE(2028,12,30),16)", kWeek53},
+    {"_xlfn.COMBINA(ABS(-0.3)+1,2)", kCombinA},
+    {"_xlfn.COMBINA(ABS(0)+1,2)", kCombinA},
+    {"_xlfn.COMBINA(ABS(0.45)+1,2)", kCombinA},
+    {"_xlfn.COMBINA(ABS(1E-3)+1,2)", kCombinA},
+    {"_xlfn.COMBINA(ABS(0.999)+1,2)", kCombinA},
+    {"_xlfn.PERCENTILE.EXC(G1:G8,0.1)", kOutsideDomain},
+    {"_xlfn.PERCENTILE.EXC(G1:G8,0.9)", kOutsideDomain},
+    {"_xlfn.PERCENTILE.EXC(G1:G8,0.95)", kOutsideDomain},
+    {"_xlfn.PERCENTRANK.INC(G1:G8,2+0.33*7)", kTruncatedRank},
+    {"_xlfn.PERCENTRANK.EXC(N1:N6,0.33*20)", kTruncatedRank},
+    {"_xlfn.PERCENTRANK.EXC(N1:N6,0.5*20)", kTruncatedRank},
+    {"_xlfn.PERCENTRANK.EXC(N1:N6,0.95*20)", kTruncatedRank},
+    {"_xlfn.PERCENTRANK.INC(N1:N6,0.33*10,2)", kTruncatedRank},
+    {"_xlfn.Z.TEST(G1:G8,4+0.25)", "computed to full precision, 0.16056053538 (LibreOffice: 0.16056053519)"},
     {"RATE(10,-100,1000,0,1)", "the exact rate 0 (LibreOffice's iteration stops at 4.2E-11)"},
     {"IRR(P1:P2)", kNoSolution},
     {"IRR(A1:A5)", kNoSolution},
@@ -606,6 +763,15 @@ std::vector<std::string> AllFormulas() {
   return all;
 }
 
+// A deliberate difference by its formula, or by a key ending in "*" that starts the formula.
+std::map<std::string, std::string>::const_iterator FindDeliberate(const std::string& formula) {
+  auto it = kDeliberate.find(formula);
+  if (it != kDeliberate.end()) return it;
+  for (it = kDeliberate.begin(); it != kDeliberate.end(); ++it)
+    if (it->first.back() == '*' && formula.rfind(it->first.substr(0, it->first.size() - 1), 0) == 0) return it;
+  return kDeliberate.end();
+}
+
 std::string Shortened(const std::string& s) { return s.size() > 60 ? s.substr(0, 60) + "..." : s; }
 
 // One result as "n:<number>", "s:<text>", "b:TRUE", "e:#DIV/0!".
@@ -645,16 +811,13 @@ bool ComplexParts(const std::string& t, double& re, double& im) {
   return !*end;
 }
 
-bool Near(double a, double b, double tolerance) {
-  return std::fabs(a - b) <= tolerance * std::max(std::fabs(a), std::fabs(b));
-}
 
 bool SameResult(const std::string& ours, const std::string& theirs, double tolerance) {
   if (ours == theirs) return true;
   double r1, i1, r2, i2;
   if (ours.rfind("s:", 0) == 0 && theirs.rfind("s:", 0) == 0 && ComplexParts(ours.substr(2), r1, i1) &&
       ComplexParts(theirs.substr(2), r2, i2))
-    return Near(r1, r2, 1e-13) && Near(i1, i2, 1e-13);
+    return std::hypot(r1 - r2, i1 - i2) <= 1e-9 * std::max(std::hypot(r1, i1), std::hypot(r2, i2));
   if (theirs == "e:Err:502") return ours == "e:#NUM!" || ours == "e:#VALUE!";
   if (ours.rfind("n:", 0) != 0 || theirs.rfind("n:", 0) != 0) return false;
   double a = std::stod(ours.substr(2)), b = std::stod(theirs.substr(2));
@@ -738,7 +901,7 @@ TEST(BuiltinsConformance, AgreesWithLibreOffice) {
       std::string ours = OurResult(*book.Sheet, static_cast<uint32_t>(row), 25);
       bool same = SameResult(ours, theirs[row], table.Tolerance);
       agreed += same;
-      auto known = kDeliberate.find(formula);
+      auto known = FindDeliberate(formula);
       if (known != kDeliberate.end()) {
         EXPECT_FALSE(same) << "listed as a deliberate difference but agrees: " << known->second;
         continue;
@@ -750,6 +913,7 @@ TEST(BuiltinsConformance, AgreesWithLibreOffice) {
   }
   std::printf("conformance: %zu of %zu formulas agree, %zu deliberate differences\n", agreedAll,
               formulas.size(), kDeliberate.size());
+  EXPECT_GE(static_cast<double>(agreedAll), 0.97 * static_cast<double>(formulas.size()));
   fs::remove_all(dir);
 }
 

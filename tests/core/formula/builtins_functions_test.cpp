@@ -214,7 +214,7 @@ TEST(BuiltinsRegistry, CatalogueIsRegisteredByCategory) {
   }
   for (TsBuiltInExprCategory c : {bcMath, bcStatistics, bcStrings, bcLogical, bcDateTime, bcLookup, bcInfo})
     EXPECT_GT(counts[c], 0) << static_cast<int>(c);
-  EXPECT_GE(plainNames.size(), 110u);
+  EXPECT_GE(plainNames.size(), 350u);
   EXPECT_EQ(m.FindIdentifier("_xlfn.IFS")->ExcelCode, 255);
   EXPECT_EQ(m.FindIdentifier("ADDRESS")->ParameterTypes(), "IIibs");
 }

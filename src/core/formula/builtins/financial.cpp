@@ -580,21 +580,6 @@ void Duration(TResult& r, const TScalar& a, bool modified) {
 void FnDuration(TResult& r, const TScalar& a) { Duration(r, a, false); }
 void FnMDuration(TResult& r, const TScalar& a) { Duration(r, a, true); }
 
-// The year fraction by basis, as YEARFRAC computes it for settlement to maturity.
-double BasisYear(double from, double to, int basis) {
-  switch (basis) {
-    case 0: case 4: return DayCount(from, to, basis) / 360;
-    case 2: return (to - from) / 360;
-    case 3: return (to - from) / 365;
-    default: {
-      // Actual days over the average length of the years touched.
-      TCalendar a = CalendarOf(from), b = CalendarOf(to);
-      double days = SerialOf(b.Y + 1, 1, 1) - SerialOf(a.Y, 1, 1);
-      return (to - from) / (days / (b.Y - a.Y + 1));
-    }
-  }
-}
-
 bool DiscountArgs(const TScalar& a, double& s, double& m, double& x, double& y, int& basis, size_t basisIndex,
                   TResult& r) {
   s = std::floor(a.Number(0));
@@ -659,7 +644,10 @@ void FnAccrintM(TResult& r, const TScalar& a) {
   double issue = std::floor(a.Number(0)), s = std::floor(a.Number(1)), rate = a.Number(2),
          par = a.Number(3, 1000), b = std::trunc(a.Number(4, 0));
   if (issue < 0 || issue >= s || rate <= 0 || par <= 0 || b < 0 || b > 4) return MakeErrorResult(r, errOverflow);
-  MakeFloatResult(r, par * rate * BasisYear(issue, s, static_cast<int>(b)));
+  int basis = static_cast<int>(b);
+  // Accrued days over the days of a year by the basis; actual/actual takes the issue's year.
+  double year = basis == 1 ? (IsLeapYear(CalendarOf(issue).Y) ? 366 : 365) : basis == 3 ? 365 : 360;
+  MakeFloatResult(r, par * rate * BasisDays(issue, s, basis) / year);
 }
 
 // Interest accrued from the issue (or the first interest date) to settlement, period by
