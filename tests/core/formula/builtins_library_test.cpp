@@ -152,6 +152,80 @@ TEST_F(LibraryTest, SubtotalsSkipNestedSubtotalsAndHiddenRows) {
   });
 }
 
+TEST_F(LibraryTest, Information) {
+  TsWorksheet* second = book.Book.AddWorksheet("Data");
+  book.Set("A1", 5, second);
+  book.Sheet->WriteColWidth(0, 20, suChars);
+  Check({
+      {"ISFORMULA(L1)", "TRUE"}, {"ISFORMULA(A1)", "FALSE"}, {"ISFORMULA(1)", "#VALUE!"},
+      {"ISEVEN(-2.5)", "TRUE"}, {"ISODD(D1)", "#DIV/0!"}, {"N(C1)", "1"}, {"N(F1)", "0"},
+      {"TYPE(A1:B2)", "16"}, {"TYPE(B1)", "2"}, {"SHEET()", "1"}, {"SHEET(Data!A1)", "2"},
+      {"SHEET(\"Data\")", "2"}, {"SHEETS()", "2"}, {"SHEETS(Sheet1:Data!A1)", "2"},
+      {"CELL(\"row\")", "100"}, {"CELL(\"address\",Data!B3)", "\"Data!$B$3\""},
+      {"CELL(\"contents\",Data!A1)", "5"}, {"CELL(\"width\",A1)", "20"},
+      {"INFO(\"numfile\")", "2"}, {"INFO(\"recalc\")", "\"Manual\""}, {"INFO(\"release\")", "#N/A"},
+      {"INFO(\"nonsense\")", "#VALUE!"},
+  });
+  book.Book.Options.Include(boAutoCalc);
+  EXPECT_EQ(book.Eval("INFO(\"recalc\")"), "\"Automatic\"");
+}
+
+TEST(LibraryLookups, WholeColumnsOfAnotherSheet) {
+  test::TFormulaBook fx;
+  TsWorksheet* data = fx.Book.AddWorksheet("Sheet2");
+  const char* keys[] = {"p-1", "p-2", "p-3"};
+  for (int i = 0; i < 3; ++i) {
+    std::string row = std::to_string(i + 1);
+    fx.SetText("A" + row, keys[i], data);
+    fx.Set("C" + row, 100 + i, data);
+  }
+  fx.SetText("B2", "P-2");
+  EXPECT_EQ(fx.Eval("VLOOKUP(B2,Sheet2!A:C,3,FALSE)"), "101");
+  EXPECT_EQ(fx.Eval("XLOOKUP(B2,Sheet2!A:A,Sheet2!C:C)"), "101");
+  EXPECT_EQ(fx.Eval("MATCH(\"p-3\",Sheet2!A:A,0)"), "3");
+  EXPECT_EQ(fx.Eval("VLOOKUP(\"p-9\",Sheet2!A:C,3,FALSE)"), "#N/A");
+}
+
+// The index of a lookup range lives for one calculation pass: a later pass sees changed cells.
+TEST(LibraryLookups, IndexFollowsChangedCellsBetweenPasses) {
+  test::TFormulaBook fx;
+  for (int i = 1; i <= 4; ++i) fx.Set("A" + std::to_string(i), i * 10);
+  fx.SetFormula("B1", "MATCH(30,A1:A4,0)");
+  fx.SetFormula("B2", "VLOOKUP(40,A1:A4,1,FALSE)");
+  fx.SetFormula("B3", "COUNTIF(A1:A4,\">0\")");
+  fx.Book.CalcFormulas();
+  EXPECT_EQ(fx.Show("B1"), "3");
+  fx.Set("A1", 30);
+  fx.Set("A4", 41);
+  fx.Book.CalcFormulas();
+  EXPECT_EQ(fx.Show("B1"), "1");
+  EXPECT_EQ(fx.Show("B2"), "#N/A");
+  // Formulas inside the searched range are calculated before the range is indexed.
+  fx.SetFormula("A2", "40");
+  fx.Book.CalcFormulas();
+  EXPECT_EQ(fx.Show("B2"), "40");
+}
+
+TEST(LibraryRegistry, TraitsOfPositionAndVolatileFunctions) {
+  InstallFormulaEngine();
+  struct TTraits {
+    const char* Name;
+    bool Volatile, ReadsPosition;
+  };
+  const TTraits kTraits[] = {
+      {"RANDBETWEEN", true, false}, {"OFFSET", true, true}, {"CELL", true, true}, {"INFO", true, false},
+      {"ROWS", false, true}, {"COLUMNS", false, true}, {"AREAS", false, true},
+      {"_xlfn.FORMULATEXT", false, true}, {"_xlfn.SHEET", false, true}, {"VLOOKUP", false, false},
+  };
+  for (const TTraits& t : kTraits) {
+    SCOPED_TRACE(t.Name);
+    const TsBuiltInExprIdentifierDef* def = BuiltinIdentifiers().FindIdentifier(t.Name);
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->Traits.Contains(ftVolatile), t.Volatile);
+    EXPECT_EQ(def->Traits.Contains(ftReadsPosition), t.ReadsPosition);
+  }
+}
+
 TEST(LibraryNames, NewerFunctionsKeepTheirFilePrefixAndOpenDocumentNames) {
   test::TFormulaBook fx;
   struct TName {
