@@ -22,6 +22,13 @@ bool HasFilePrefix(std::string_view name) {
          UpperName(name.substr(0, kFilePrefix.size())) == UpperName(kFilePrefix);
 }
 
+std::string ParameterName(std::string_view name) {
+  if (name.size() > kParameterPrefix.size() &&
+      UpperName(name.substr(0, kParameterPrefix.size())) == UpperName(kParameterPrefix))
+    name.remove_prefix(kParameterPrefix.size());
+  return std::string(name);
+}
+
 std::string FunctionNameIn(const TsExprIdentifierDef& def, TsFormulaDialect dialect) {
   const std::string& name = def.Name();
   if (dialect == fdExcelA1 || dialect == fdExcelR1C1) return name;

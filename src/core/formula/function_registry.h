@@ -46,6 +46,17 @@ class TsLazyArguments {
   virtual int Count() const = 0;
   // Evaluates argument i (0-based) into `out`; a missing argument gives rtMissingArg.
   virtual void Evaluate(int i, TsExpressionResult& out) = 0;
+  // The name written as argument i when it is a bare name (LET's parameters), without its file
+  // prefix; empty otherwise.
+  virtual std::string NameAt(int i) const {
+    (void)i;
+    return {};
+  }
+  // Gives a name a value for the arguments evaluated after it; the binding ends with the call.
+  virtual void BindName(const std::string& name, const TsExpressionResult& value) {
+    (void)name;
+    (void)value;
+  }
 };
 using TsLazyFunction = void (*)(TsExpressionResult& result, TsLazyArguments& args);
 
@@ -240,6 +251,10 @@ std::string FunctionNameIn(const TsExprIdentifierDef& def, TsFormulaDialect dial
 // "_xlfn." when the name starts with it (in any letter case), else "".
 bool HasFilePrefix(std::string_view name);
 inline constexpr std::string_view kFilePrefix = "_xlfn.";
+// The prefix files store before the parameter names of LET ("_xlpm.x").
+inline constexpr std::string_view kParameterPrefix = "_xlpm.";
+// A LET parameter name without its file prefix.
+std::string ParameterName(std::string_view name);
 
 // Upper-cases ASCII letters (names are ASCII in practice; other bytes are kept).
 std::string UpperName(std::string_view name);

@@ -482,17 +482,31 @@ void TsFunctionExprNode::EvaluateArguments() {
 namespace {
 class TsNodeLazyArguments : public TsLazyArguments {
  public:
-  TsNodeLazyArguments(const TsExprArgumentArray& args, TsWorksheet* sheet)
-      : args_(args), sheet_(sheet) {}
+  TsNodeLazyArguments(const TsExprArgumentArray& args, TsExpressionParser* parser)
+      : args_(args), parser_(parser) {}
+  ~TsNodeLazyArguments() override {
+    parser_->LetBindings.resize(parser_->LetBindings.size() - bound_);
+  }
+  TsNodeLazyArguments(const TsNodeLazyArguments&) = delete;
+  TsNodeLazyArguments& operator=(const TsNodeLazyArguments&) = delete;
   int Count() const override { return static_cast<int>(args_.size()); }
   void Evaluate(int i, TsExpressionResult& out) override {
-    out.Worksheet = sheet_;
+    out.Worksheet = parser_->Worksheet();
     args_[static_cast<size_t>(i)]->GetNodeValue(out);
+  }
+  std::string NameAt(int i) const override {
+    auto* name = dynamic_cast<const TsUnknownNameExprNode*>(args_[static_cast<size_t>(i)].get());
+    return name ? ParameterName(name->Name()) : std::string();
+  }
+  void BindName(const std::string& name, const TsExpressionResult& value) override {
+    parser_->LetBindings.emplace_back(UpperName(name), value);
+    ++bound_;
   }
 
  private:
   const TsExprArgumentArray& args_;
-  TsWorksheet* sheet_;
+  TsExpressionParser* parser_;
+  size_t bound_ = 0;
 };
 }  // namespace
 
@@ -501,7 +515,7 @@ void TsFunctionExprNode::CallFunction(TsExpressionResult& result) {
   result.ResultType = def->ResultType();
   result.StrValue.clear();
   if (def->LazyFunction) {
-    TsNodeLazyArguments lazy(args_, Parser->Worksheet());
+    TsNodeLazyArguments lazy(args_, Parser);
     def->LazyFunction(result, lazy);
   } else {
     EvaluateArguments();
@@ -550,7 +564,23 @@ std::string TsUnknownFunctionExprNode::AsString() const {
 }
 
 void TsUnknownNameExprNode::GetNodeValue(TsExpressionResult& result) {
+  if (LetParameter) {
+    const auto& bindings = Parser->LetBindings;
+    std::string name = UpperName(ParameterName(name_));
+    for (auto it = bindings.rbegin(); it != bindings.rend(); ++it)
+      if (it->first == name) {
+        result = it->second;
+        return;
+      }
+  }
   MakeErrorResult(result, errWrongName);
+}
+
+std::string TsUnknownNameExprNode::AsString() const {
+  if (!LetParameter) return name_;
+  std::string plain = ParameterName(name_);
+  TsFormulaDialect d = Parser->Dialect();
+  return d == fdExcelA1 || d == fdExcelR1C1 ? std::string(kParameterPrefix) + plain : plain;
 }
 
 void TsUnreadableExprNode::GetNodeValue(TsExpressionResult& result) {

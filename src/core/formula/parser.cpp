@@ -491,9 +491,32 @@ TsExprNodePtr TsExpressionParser::IdentifierNode() {
     return std::make_unique<TsVariableExprNode>(this, def);
   }
   TsExprArgumentArray args = ParseArguments(def);
+  if (UpperName(def->Name()) == "_XLFN.LET") MarkLetParameters(args);
   if (def->IdentifierType == itFunctionHandler)
     return Finish(std::make_unique<TFPFunctionEventHandlerExprNode>(this, def, std::move(args)));
   return Finish(std::make_unique<TsFunctionCallBackExprNode>(this, def, std::move(args)));
+}
+
+// LET (name1, value1, ..., calculation): the names, and their uses in the arguments after them,
+// are the call's parameters.
+void TsExpressionParser::MarkLetParameters(TsExprArgumentArray& args) {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < args.size(); ++i) {
+    bool namePosition = i % 2 == 0 && i + 1 < args.size();
+    if (namePosition) {
+      if (auto* n = dynamic_cast<TsUnknownNameExprNode*>(args[i].get())) {
+        n->LetParameter = true;
+        names.push_back(UpperName(ParameterName(n->Name())));
+      }
+      continue;
+    }
+    args[i]->IterateNodes([&names](TsExprNode& node) {
+      if (auto* n = dynamic_cast<TsUnknownNameExprNode*>(&node))
+        for (const std::string& name : names)
+          if (UpperName(ParameterName(n->Name())) == name) n->LetParameter = true;
+      return false;
+    });
+  }
 }
 
 // Reads "(" arguments ")" and the token after it. Without a definition any number of

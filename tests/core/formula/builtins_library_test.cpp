@@ -226,6 +226,30 @@ TEST(LibraryRegistry, TraitsOfPositionAndVolatileFunctions) {
   }
 }
 
+TEST_F(LibraryTest, LetNamesItsValues) {
+  Check({
+      {"LET(x,5,x*2)", "10"}, {"LET(x,2,y,x+1,x*y)", "6"}, {"LET(rng,A1:A5,SUM(rng)/COUNT(rng))", "3"},
+      {"LET(x,1,LET(x,2,x)+x)", "3"}, {"LET(tx,\"ab\",UPPER(tx)&tx)", "\"ABab\""},
+      {"LET(x,1/0,IFERROR(x,7))", "7"}, {"LET(x,5,y,6)", "#VALUE!"}, {"LET(A1,5,A1)", "#VALUE!"},
+      {"LET(x,1,y)", "#NAME?"}, {"LET(_xlpm.n,4,_xlpm.n+1)", "5"}, {"x+1", "#NAME?"},
+  });
+  // Names do not reach formulas that a LET's values or calculation refer to.
+  book.SetFormula("M1", "x");
+  EXPECT_EQ(book.Eval("LET(x,3,M1)"), "#NAME?");
+}
+
+TEST(LibraryNames, LetParametersCarryTheirFilePrefix) {
+  test::TFormulaBook fx;
+  TsSpreadsheetParser parser(fx.Sheet);
+  parser.SetExpression("LET(total,A1+A2,total*2)", fdExcelA1);
+  EXPECT_EQ(parser.Expression(fdExcelA1), "_xlfn.LET(_xlpm.total,A1+A2,_xlpm.total*2)");
+  EXPECT_EQ(parser.Expression(fdLocalized), "LET(total,A1+A2,total*2)");
+  EXPECT_EQ(parser.Expression(fdOpenDocument), "COM.MICROSOFT.LET(total;[.A1]+[.A2];total*2)");
+  TsSpreadsheetParser back(fx.Sheet);
+  back.SetExpression("_xlfn.LET(_xlpm.total,A1+A2,_xlpm.total*2)", fdExcelA1);
+  EXPECT_EQ(back.Expression(fdLocalized), "LET(total,A1+A2,total*2)");
+}
+
 TEST(LibraryNames, NewerFunctionsKeepTheirFilePrefixAndOpenDocumentNames) {
   test::TFormulaBook fx;
   struct TName {

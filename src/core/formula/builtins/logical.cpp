@@ -164,6 +164,22 @@ bool SameValue(const TsExpressionResult& a, const TsExpressionResult& b) {
   return ResultToFloat(x) == ResultToFloat(y);
 }
 
+// LET (name1, value1, ..., calculation): each value is evaluated once, in order, and may use the
+// names before it; the calculation sees them all.
+void FnLet(TsExpressionResult& result, TsLazyArguments& args) {
+  int n = args.Count();
+  if (n < 3 || n % 2 == 0) return MakeErrorResult(result, errWrongType);
+  for (int i = 0; i + 1 < n; i += 2) {
+    std::string name = args.NameAt(i);
+    if (name.empty()) return MakeErrorResult(result, errWrongType);
+    TsExpressionResult value;
+    args.Evaluate(i + 1, value);
+    if (value.ResultType == rtMissingArg) MakeFloatResult(value, 0);
+    args.BindName(name, value);
+  }
+  EvaluateBranch(args, n - 1, result);
+}
+
 // SWITCH (value, match1, result1, ..., [default]): evaluates only what it needs.
 void FnSwitch(TsExpressionResult& result, TsLazyArguments& args) {
   TsExpressionResult value;
@@ -206,6 +222,7 @@ void RegisterLogicalFunctions(TsFunctionRegistry& r) {
       {"NOT", 'B', "B", 38, FnNot},
       {"OR", 'B', "B+", 37, FnOr},
       {"TRUE", 'B', "", 34, FnTrue},
+      {TsBuiltinDef("_xlfn.LET", '?', "???+", 255, nullptr, FnLet).Ods("COM.MICROSOFT.LET")},
       {TsBuiltinDef("_xlfn.IFNA", '?', "?S", 255, nullptr, FnIfNa).Ods("IFNA")},
       {TsBuiltinDef("_xlfn.SWITCH", '?', "???+", 255, nullptr, FnSwitch).Ods("COM.MICROSOFT.SWITCH")},
       {TsBuiltinDef("_xlfn.XOR", 'B', "B+", 255, FnXor).Ods("XOR")},
