@@ -677,6 +677,10 @@ void FnForecast(TResult& result, const TArgs& args) {
 // ---- Tests ---------------------------------------------------------------------------------------
 
 namespace bm = boost::math;
+namespace bp = boost::math::policies;
+// Errors come back as NaN (which the result turns into #NUM!), never as exceptions.
+using TPolicy = bp::policy<bp::domain_error<bp::ignore_error>, bp::pole_error<bp::ignore_error>,
+                           bp::overflow_error<bp::ignore_error>, bp::evaluation_error<bp::ignore_error>>;
 
 void FnZTest(TResult& result, const TArgs& args) {
   std::vector<double> v;
@@ -697,7 +701,7 @@ void FnZTest(TResult& result, const TArgs& args) {
 }
 
 double StudentUpperTail(double t, double df) {
-  return bm::cdf(bm::complement(bm::students_t_distribution<double>(df), t));
+  return bm::cdf(bm::complement(bm::students_t_distribution<double, TPolicy>(df), t));
 }
 
 void FnTTest(TResult& result, const TArgs& args) {
@@ -748,7 +752,7 @@ void FnFTest(TResult& result, const TArgs& args) {
   if (n1 < 2 || n2 < 2) return MakeErrorResult(result, errDivideByZero);
   double v1 = SquaredDeviations(a) / (n1 - 1), v2 = SquaredDeviations(b) / (n2 - 1);
   if (v1 == 0 || v2 == 0) return MakeErrorResult(result, errDivideByZero);
-  bm::fisher_f_distribution<double> f(n1 - 1, n2 - 1);
+  bm::fisher_f_distribution<double, TPolicy> f(n1 - 1, n2 - 1);
   double p = bm::cdf(f, v1 / v2);
   MakeFloatResult(result, 2 * std::min(p, 1 - p));
 }
@@ -767,7 +771,7 @@ void FnChiSqTest(TResult& result, const TArgs& args) {
   double df = actual.Rows > 1 && actual.Cols > 1 ? double(actual.Rows - 1) * (actual.Cols - 1)
                                                    : double(actual.Rows * actual.Cols) - 1;
   if (df < 1) return MakeErrorResult(result, errArgError);
-  MakeFloatResult(result, bm::cdf(bm::complement(bm::chi_squared_distribution<double>(df), chi)));
+  MakeFloatResult(result, bm::cdf(bm::complement(bm::chi_squared_distribution<double, TPolicy>(df), chi)));
 }
 
 void FnProb(TResult& result, const TArgs& args) {
