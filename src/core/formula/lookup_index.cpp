@@ -21,8 +21,8 @@ std::string FoldLookupText(std::string_view text) {
 }
 
 TsLookupVector::TsLookupVector(TsWorksheet& sheet, bool byRow, uint32_t fixed, uint32_t first,
-                               uint32_t last)
-    : size_(last - first + 1) {
+                               uint32_t last, bool indexed)
+    : size_(last - first + 1), indexed_(indexed) {
   if (sheet.GetCellCount() == 0) return;
   uint32_t used = byRow ? sheet.GetLastOccupiedColIndex() : sheet.GetLastOccupiedRowIndex();
   if (used < first) return;
@@ -103,6 +103,14 @@ void TsLookupVector::BuildIndex(TIndex& index, bool fromEnd) const {
 
 int64_t TsLookupVector::FindExact(const TsLookupValue& key, bool fromEnd) const {
   if (key.Kind == lkEmpty || key.Kind == lkError || values_.empty()) return -1;
+  if (!indexed_) {
+    uint32_t n = static_cast<uint32_t>(values_.size());
+    for (uint32_t k = 0; k < n; ++k) {
+      uint32_t i = fromEnd ? n - 1 - k : k;
+      if (Same(values_[i], key)) return i;
+    }
+    return -1;
+  }
   std::unique_ptr<TIndex>& index = fromEnd ? last_ : first_;
   if (!index) {
     index = std::make_unique<TIndex>();
@@ -129,7 +137,7 @@ const TsLookupVector& LookupVector(TsWorksheet& sheet, bool byRow, uint32_t fixe
   TsWorkbook* book = sheet.Workbook();
   if (book && book->IsCalculating())
     return CalcContextOf(*book).Lookups.Vector(sheet, byRow, fixed, first, last);
-  local = std::make_unique<TsLookupVector>(sheet, byRow, fixed, first, last);
+  local = std::make_unique<TsLookupVector>(sheet, byRow, fixed, first, last, false);
   return *local;
 }
 

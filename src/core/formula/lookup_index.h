@@ -32,8 +32,10 @@ std::string FoldLookupText(std::string_view text);
 class TsLookupVector {
  public:
   // The cells from `first` to `last` along a row (byRow) or a column; cells beyond the sheet's
-  // used area are not stored (they are empty).
-  TsLookupVector(TsWorksheet& sheet, bool byRow, uint32_t fixed, uint32_t first, uint32_t last);
+  // used area are not stored (they are empty). An indexed vector builds hash indexes for exact
+  // searches on first use (worth it when many lookups share the vector); otherwise they scan.
+  TsLookupVector(TsWorksheet& sheet, bool byRow, uint32_t fixed, uint32_t first, uint32_t last,
+                 bool indexed = true);
 
   uint32_t Size() const { return size_; }
   // The value at an offset; empty beyond the stored cells.
@@ -58,6 +60,7 @@ class TsLookupVector {
   void BuildIndex(TIndex& index, bool fromEnd) const;
 
   uint32_t size_ = 0;
+  bool indexed_ = true;
   std::vector<TsLookupValue> values_;
   std::string texts_;  // the folded texts of values_, one after the other
   TsLookupValue empty_;
