@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential g++ cmake ninja-build ccache pkg-config git
   # core libraries
   zlib1g-dev libcurl4-openssl-dev nlohmann-json3-dev libpugixml-dev
-  libpcre2-dev libicu-dev libfmt-dev libssl-dev
+  libpcre2-dev libicu-dev libfmt-dev libssl-dev libboost-dev
   # desktop app
   qt6-base-dev qt6-base-dev-tools libgl-dev qtkeychain-qt6-dev
   # tests and benchmarks

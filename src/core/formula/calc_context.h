@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "formula/lookup_index.h"
 #include "model/workbook.h"
 
 namespace cellora {
@@ -17,10 +18,13 @@ class TsCalcContext : public TsWorkbookCalcState {
  public:
   // Called when a calculation pass starts: whatever a pass caches about cell contents is dropped,
   // since cells may have changed since the last pass.
-  void BeginCalculationPass() {}
+  void BeginCalculationPass() { Lookups.Clear(); }
 
   // Which formulas read which cells (formula/dependents.cpp); built on first use.
   std::unique_ptr<TsDependencyIndex, TsDependencyIndexDeleter> Dependencies;
+
+  // --- Lookup snapshots and indexes (VLOOKUP, MATCH, XLOOKUP, ...), one per range and pass ---
+  TsLookupCache Lookups;
 };
 
 // The workbook's calculation context, created on first use.

@@ -17,6 +17,25 @@ std::string UpperName(std::string_view name) {
   return s;
 }
 
+bool HasFilePrefix(std::string_view name) {
+  return name.size() >= kFilePrefix.size() &&
+         UpperName(name.substr(0, kFilePrefix.size())) == UpperName(kFilePrefix);
+}
+
+std::string ParameterName(std::string_view name) {
+  if (name.size() > kParameterPrefix.size() &&
+      UpperName(name.substr(0, kParameterPrefix.size())) == UpperName(kParameterPrefix))
+    name.remove_prefix(kParameterPrefix.size());
+  return std::string(name);
+}
+
+std::string FunctionNameIn(const TsExprIdentifierDef& def, TsFormulaDialect dialect) {
+  const std::string& name = def.Name();
+  if (dialect == fdExcelA1 || dialect == fdExcelR1C1) return name;
+  if (dialect == fdOpenDocument && !def.OdsName.empty()) return def.OdsName;
+  return HasFilePrefix(name) ? name.substr(kFilePrefix.size()) : name;
+}
+
 TsResultType CharToResultType(char letter) {
   switch (std::toupper(static_cast<unsigned char>(letter))) {
     case 'B': return rtBoolean;
@@ -232,7 +251,18 @@ void TsBuiltInExpressionManager::AddTableEntry(TsBuiltInExprCategory category,
   TsBuiltInExprIdentifierDef* def =
       AddFunction(category, d.Name, d.ResultType, d.ParameterTypes, d.ExcelCode, d.CallBack);
   def->LazyFunction = d.Lazy;
+  def->ScalarFunction = d.Scalar;
   def->Traits = d.Traits;
+  if (d.OdsName) {
+    def->OdsName = d.OdsName;
+    byOdsName_[UpperName(d.OdsName)] = def;
+  }
+}
+
+TsBuiltInExprIdentifierDef* TsBuiltInExpressionManager::FindOdsIdentifier(
+    std::string_view name) const {
+  auto it = byOdsName_.find(UpperName(name));
+  return it == byOdsName_.end() ? nullptr : it->second;
 }
 
 TsBuiltInExprIdentifierDef* TsBuiltInExpressionManager::Identifier(int index) const {

@@ -15,6 +15,7 @@
 #include "base/set.h"
 #include "base/types.h"
 #include "formula/expression_result.h"
+#include "model/formula_engine_link.h"
 
 namespace cellora {
 
@@ -22,11 +23,14 @@ class TsExpressionParser;
 
 enum TsExprIdentifierType : uint8_t { itVariable, itFunctionCallBack, itFunctionHandler };
 
+// Order is significant; categories added later come after bcUser.
 enum TsBuiltInExprCategory : uint8_t {
-  bcMath, bcStatistics, bcStrings, bcLogical, bcDateTime, bcLookup, bcInfo, bcUser
+  bcMath, bcStatistics, bcStrings, bcLogical, bcDateTime, bcLookup, bcInfo, bcUser,
+  bcFinancial, bcEngineering
 };
-using TsBuiltInExprCategories = TSet<TsBuiltInExprCategory, uint8_t>;
-inline constexpr TsBuiltInExprCategories kAllBuiltInCategories = TsBuiltInExprCategories::FromBits(0xFF);
+using TsBuiltInExprCategories = TSet<TsBuiltInExprCategory, uint16_t>;
+inline constexpr TsBuiltInExprCategories kAllBuiltInCategories =
+    TsBuiltInExprCategories::FromBits(0x3FF);
 
 // Plain callback and method callback share the signature; a method is any callable.
 using TsExprFunctionCallBack = void (*)(TsExpressionResult& result, const TsExprParameterArray& args);
@@ -42,8 +46,24 @@ class TsLazyArguments {
   virtual int Count() const = 0;
   // Evaluates argument i (0-based) into `out`; a missing argument gives rtMissingArg.
   virtual void Evaluate(int i, TsExpressionResult& out) = 0;
+  // The name written as argument i when it is a bare name (LET's parameters), without its file
+  // prefix; empty otherwise.
+  virtual std::string NameAt(int i) const {
+    (void)i;
+    return {};
+  }
+  // Gives a name a value for the arguments evaluated after it; the binding ends with the call.
+  virtual void BindName(const std::string& name, const TsExpressionResult& value) {
+    (void)name;
+    (void)value;
+  }
 };
 using TsLazyFunction = void (*)(TsExpressionResult& result, TsLazyArguments& args);
+
+// Arguments already converted by the parameter letters (builtins/arguments.h): the body of a
+// function with plain number, text and truth arguments only computes.
+class TsScalarArgs;
+using TsScalarFunction = void (*)(TsExpressionResult& result, const TsScalarArgs& args);
 
 class TsExprIdentifierDefs;
 
@@ -71,6 +91,9 @@ class TsExprIdentifierDef {
   TsExprFunctionEvent OnGetFunctionValue;
   TsExprFunctionCallBack FunctionCallBack = nullptr;
   TsLazyFunction LazyFunction = nullptr;  // when set, used instead of the callbacks
+  TsScalarFunction ScalarFunction = nullptr;  // when set, called with converted arguments
+  // The name in OpenDocument formulas where it is not Name without its "_xlfn." prefix.
+  std::string OdsName;
   TsExpressionResult FValue;              // value of a variable; its ResultType is the result type
 
   const std::string& Name() const { return name_; }
@@ -151,15 +174,35 @@ class TsBuiltInExprIdentifierDefs : public TsExprIdentifierDefs {
   }
 };
 
-// One row of a category's registration table.
+// One row of a category's registration table. Functions introduced after the legacy formats
+// are registered under the name XLSX files store ("_xlfn.IFNA"); formulas typed without the
+// prefix find them all the same.
 struct TsBuiltinDef {
+  constexpr TsBuiltinDef(const char* name, char resultType, const char* parameterTypes,
+                         int32_t excelCode, TsExprFunctionCallBack callBack,
+                         TsLazyFunction lazy = nullptr, TsFunctionTraits traits = {})
+      : Name(name), ResultType(resultType), ParameterTypes(parameterTypes),
+        ExcelCode(excelCode), CallBack(callBack), Lazy(lazy), Traits(traits) {}
+  constexpr TsBuiltinDef(const char* name, char resultType, const char* parameterTypes,
+                         int32_t excelCode, TsScalarFunction scalar, TsFunctionTraits traits = {})
+      : Name(name), ResultType(resultType), ParameterTypes(parameterTypes),
+        ExcelCode(excelCode), Scalar(scalar), Traits(traits) {}
+  // The same row with the OpenDocument name of the function.
+  constexpr TsBuiltinDef Ods(const char* odsName) const {
+    TsBuiltinDef d = *this;
+    d.OdsName = odsName;
+    return d;
+  }
+
   const char* Name;
   char ResultType;
   const char* ParameterTypes;
   int32_t ExcelCode;
-  TsExprFunctionCallBack CallBack;
+  TsExprFunctionCallBack CallBack = nullptr;
   TsLazyFunction Lazy = nullptr;
+  TsScalarFunction Scalar = nullptr;
   TsFunctionTraits Traits = {};
+  const char* OdsName = nullptr;
 };
 
 class TsBuiltInExpressionManager {
@@ -180,11 +223,15 @@ class TsBuiltInExpressionManager {
   TsBuiltInExprIdentifierDef* Identifier(int index) const;
   TsBuiltInExprIdentifierDef* FindIdentifier(std::string_view name) const;
   TsBuiltInExprIdentifierDef* FindIdentifier(int32_t excelCode) const;
+  // The definition an OpenDocument formula means by `name` when that name is an OpenDocument
+  // name of its own ("COM.MICROSOFT.IFS", "LEGACY.NORMSDIST", "FDIST"); nullptr otherwise.
+  TsBuiltInExprIdentifierDef* FindOdsIdentifier(std::string_view name) const;
   // Changes whenever a definition is added; parsers use it to notice late registrations.
   uint64_t Generation() const { return generation_; }
 
  private:
   TsBuiltInExprIdentifierDefs defs_;
+  std::unordered_map<std::string, TsBuiltInExprIdentifierDef*> byOdsName_;
   uint64_t generation_ = 0;
 };
 
@@ -197,6 +244,17 @@ TsBuiltInExpressionManager& BuiltinIdentifiers();
 TsExprIdentifierDef* RegisterFunction(const std::string& name, char resultType,
                                       const std::string& paramTypes, int32_t excelCode,
                                       TsExprFunctionEvent handler);
+
+// The name a function is written with in a dialect: as registered in the Excel dialects, without
+// the "_xlfn." prefix for the user, and by its OpenDocument name in OpenDocument formulas.
+std::string FunctionNameIn(const TsExprIdentifierDef& def, TsFormulaDialect dialect);
+// "_xlfn." when the name starts with it (in any letter case), else "".
+bool HasFilePrefix(std::string_view name);
+inline constexpr std::string_view kFilePrefix = "_xlfn.";
+// The prefix files store before the parameter names of LET ("_xlpm.x").
+inline constexpr std::string_view kParameterPrefix = "_xlpm.";
+// A LET parameter name without its file prefix.
+std::string ParameterName(std::string_view name);
 
 // Upper-cases ASCII letters (names are ASCII in practice; other bytes are kept).
 std::string UpperName(std::string_view name);

@@ -8,6 +8,7 @@
 
 #include "base/exceptions.h"
 #include "base/messages.h"
+#include "formula/builtins/arguments.h"
 #include "formula/calculation.h"
 #include "formula/parser.h"
 #include "model/text_compare.h"
@@ -461,7 +462,7 @@ bool TsFunctionExprNode::IterateNodes(const TsExprNodeVisitor& visit) {
 }
 
 std::string TsFunctionExprNode::AsString() const {
-  std::string s = Identifier->Name() + "(";
+  std::string s = FunctionNameIn(*Identifier, Parser->Dialect()) + "(";
   for (size_t i = 0; i < args_.size(); ++i) {
     if (i) s += Parser->ListSeparator();
     s += args_[i]->AsString();
@@ -481,17 +482,31 @@ void TsFunctionExprNode::EvaluateArguments() {
 namespace {
 class TsNodeLazyArguments : public TsLazyArguments {
  public:
-  TsNodeLazyArguments(const TsExprArgumentArray& args, TsWorksheet* sheet)
-      : args_(args), sheet_(sheet) {}
+  TsNodeLazyArguments(const TsExprArgumentArray& args, TsExpressionParser* parser)
+      : args_(args), parser_(parser) {}
+  ~TsNodeLazyArguments() override {
+    parser_->LetBindings.resize(parser_->LetBindings.size() - bound_);
+  }
+  TsNodeLazyArguments(const TsNodeLazyArguments&) = delete;
+  TsNodeLazyArguments& operator=(const TsNodeLazyArguments&) = delete;
   int Count() const override { return static_cast<int>(args_.size()); }
   void Evaluate(int i, TsExpressionResult& out) override {
-    out.Worksheet = sheet_;
+    out.Worksheet = parser_->Worksheet();
     args_[static_cast<size_t>(i)]->GetNodeValue(out);
+  }
+  std::string NameAt(int i) const override {
+    auto* name = dynamic_cast<const TsUnknownNameExprNode*>(args_[static_cast<size_t>(i)].get());
+    return name ? ParameterName(name->Name()) : std::string();
+  }
+  void BindName(const std::string& name, const TsExpressionResult& value) override {
+    parser_->LetBindings.emplace_back(UpperName(name), value);
+    ++bound_;
   }
 
  private:
   const TsExprArgumentArray& args_;
-  TsWorksheet* sheet_;
+  TsExpressionParser* parser_;
+  size_t bound_ = 0;
 };
 }  // namespace
 
@@ -500,13 +515,15 @@ void TsFunctionExprNode::CallFunction(TsExpressionResult& result) {
   result.ResultType = def->ResultType();
   result.StrValue.clear();
   if (def->LazyFunction) {
-    TsNodeLazyArguments lazy(args_, Parser->Worksheet());
+    TsNodeLazyArguments lazy(args_, Parser);
     def->LazyFunction(result, lazy);
   } else {
     EvaluateArguments();
     result.ResultType = def->ResultType();
     result.StrValue.clear();
-    if (def->IdentifierType == itFunctionHandler && def->OnGetFunctionValue)
+    if (def->ScalarFunction)
+      CallScalarFunction(*def, result, argValues_);
+    else if (def->IdentifierType == itFunctionHandler && def->OnGetFunctionValue)
       def->OnGetFunctionValue(result, argValues_);
     else if (def->FunctionCallBack)
       def->FunctionCallBack(result, argValues_);
@@ -547,7 +564,23 @@ std::string TsUnknownFunctionExprNode::AsString() const {
 }
 
 void TsUnknownNameExprNode::GetNodeValue(TsExpressionResult& result) {
+  if (LetParameter) {
+    const auto& bindings = Parser->LetBindings;
+    std::string name = UpperName(ParameterName(name_));
+    for (auto it = bindings.rbegin(); it != bindings.rend(); ++it)
+      if (it->first == name) {
+        result = it->second;
+        return;
+      }
+  }
   MakeErrorResult(result, errWrongName);
+}
+
+std::string TsUnknownNameExprNode::AsString() const {
+  if (!LetParameter) return name_;
+  std::string plain = ParameterName(name_);
+  TsFormulaDialect d = Parser->Dialect();
+  return d == fdExcelA1 || d == fdExcelR1C1 ? std::string(kParameterPrefix) + plain : plain;
 }
 
 void TsUnreadableExprNode::GetNodeValue(TsExpressionResult& result) {

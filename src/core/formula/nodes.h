@@ -277,15 +277,20 @@ class TsUnknownFunctionExprNode : public TsFunctionExprNode {
   std::string name_;
 };
 
-// A name that is neither a function nor a defined name: #NAME?.
+// A name that is neither a function nor a defined name: #NAME?, unless an enclosing LET gives it
+// a value. LET's parameters are written with the "_xlpm." prefix in the Excel dialects.
 class TsUnknownNameExprNode : public TsExprNode {
  public:
   TsUnknownNameExprNode(TsExpressionParser* parser, std::string name)
       : TsExprNode(parser), name_(std::move(name)) {}
   void GetNodeValue(TsExpressionResult& result) override;
-  std::string AsString() const override { return name_; }
+  std::string AsString() const override;
+  bool IterateNodes(const TsExprNodeVisitor& visit) override { return visit(*this); }
   TsResultType NodeType() const override { return rtError; }
   const char* ClassName() const override { return "TsUnknownNameExprNode"; }
+  const std::string& Name() const { return name_; }
+
+  bool LetParameter = false;  // bound by an enclosing LET
 
  private:
   std::string name_;

@@ -108,15 +108,20 @@ void TsExpressionParser::SetDestCell(bool set, uint32_t row, uint32_t col) {
 
 TsExprIdentifierDef* TsExpressionParser::IdentifierByName(std::string_view name) const {
   if (TsExprIdentifierDef* own = identifiers_.FindIdentifier(name)) return own;
-  TsBuiltInExprIdentifierDef* def = BuiltinIdentifiers().FindIdentifier(name);
-  if (def && BuiltIns.Contains(def->Category)) return def;
+  TsBuiltInExpressionManager& builtins = BuiltinIdentifiers();
+  auto visible = [this](TsBuiltInExprIdentifierDef* d) {
+    return d && BuiltIns.Contains(d->Category) ? d : nullptr;
+  };
+  // OpenDocument names of their own come first: there "FDIST" is the cumulative F.DIST.
+  if (dialect_ == fdOpenDocument)
+    if (TsBuiltInExprIdentifierDef* def = visible(builtins.FindOdsIdentifier(name))) return def;
+  TsBuiltInExprIdentifierDef* def = builtins.FindIdentifier(name);
+  if (def) return visible(def);
   // Newer functions are stored in files with the "_xlfn." prefix and registered under that
-  // name; typed without it they resolve to the same definition (and print with it).
-  if (!def && name.find('.') == std::string_view::npos) {
-    def = BuiltinIdentifiers().FindIdentifier("_xlfn." + std::string(name));
-    if (def && BuiltIns.Contains(def->Category)) return def;
-  }
-  return nullptr;
+  // name; typed without it they resolve to the same definition, and a prefix written before an
+  // older name is ignored.
+  if (HasFilePrefix(name)) return visible(builtins.FindIdentifier(name.substr(kFilePrefix.size())));
+  return visible(builtins.FindIdentifier(std::string(kFilePrefix) + std::string(name)));
 }
 
 void TsExpressionParser::AddDefinedNames() {
@@ -486,9 +491,32 @@ TsExprNodePtr TsExpressionParser::IdentifierNode() {
     return std::make_unique<TsVariableExprNode>(this, def);
   }
   TsExprArgumentArray args = ParseArguments(def);
+  if (UpperName(def->Name()) == "_XLFN.LET") MarkLetParameters(args);
   if (def->IdentifierType == itFunctionHandler)
     return Finish(std::make_unique<TFPFunctionEventHandlerExprNode>(this, def, std::move(args)));
   return Finish(std::make_unique<TsFunctionCallBackExprNode>(this, def, std::move(args)));
+}
+
+// LET (name1, value1, ..., calculation): the names, and their uses in the arguments after them,
+// are the call's parameters.
+void TsExpressionParser::MarkLetParameters(TsExprArgumentArray& args) {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < args.size(); ++i) {
+    bool namePosition = i % 2 == 0 && i + 1 < args.size();
+    if (namePosition) {
+      if (auto* n = dynamic_cast<TsUnknownNameExprNode*>(args[i].get())) {
+        n->LetParameter = true;
+        names.push_back(UpperName(ParameterName(n->Name())));
+      }
+      continue;
+    }
+    args[i]->IterateNodes([&names](TsExprNode& node) {
+      if (auto* n = dynamic_cast<TsUnknownNameExprNode*>(&node))
+        for (const std::string& name : names)
+          if (UpperName(ParameterName(n->Name())) == name) n->LetParameter = true;
+      return false;
+    });
+  }
 }
 
 // Reads "(" arguments ")" and the token after it. Without a definition any number of

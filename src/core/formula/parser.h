@@ -57,6 +57,9 @@ class TsExpressionParser : public TsParsedFormula {
   uint32_t TreeDepth() const { return root_ ? root_->Depth : 0; }
 
   TsExprIdentifierDefs& Identifiers() { return identifiers_; }
+  // Names given values by LET while its later arguments are evaluated (upper-case name and
+  // value), innermost last.
+  std::vector<std::pair<std::string, TsExpressionResult>> LetBindings;
   TsBuiltInExprCategories BuiltIns = {};
   // Own definitions first (defined names), then the visible built-in categories.
   virtual TsExprIdentifierDef* IdentifierByName(std::string_view name) const;
@@ -104,6 +107,7 @@ class TsExpressionParser : public TsParsedFormula {
   TsExprNodePtr ReferenceNode();
   TsExprNodePtr IdentifierNode();
   TsExprArgumentArray ParseArguments(const TsExprIdentifierDef* def);
+  void MarkLetParameters(TsExprArgumentArray& args);
   TsExprNodePtr Finish(TsExprNodePtr node);  // depth check
   void CheckEndOfExpression();
   std::string TokenTextForMessage() const;

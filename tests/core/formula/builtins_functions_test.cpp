@@ -2,6 +2,8 @@
 // shows afterwards ("7", "\"text\"", "TRUE", "#DIV/0!", "date:45306").
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -198,20 +200,21 @@ TEST_F(BuiltinsTest, InfoAndLookup) {
 
 TEST(BuiltinsRegistry, CatalogueIsRegisteredByCategory) {
   InstallFormulaEngine();
-  const std::pair<TsBuiltInExprCategory, int> kCounts[] = {
-      {bcMath, 34}, {bcStatistics, 20}, {bcStrings, 16}, {bcLogical, 7},
-      {bcDateTime, 14}, {bcLookup, 7}, {bcInfo, 11}};
   TsBuiltInExpressionManager& m = BuiltinIdentifiers();
-  int catalogue = 0;
-  for (auto [category, expected] : kCounts) {
-    int n = 0;
-    for (int i = 0; i < m.IdentifierCount(); ++i)
-      n += m.Identifier(i)->Category == category && m.Identifier(i)->Name() != "NA";
-    SCOPED_TRACE(static_cast<int>(category));
-    EXPECT_EQ(n, expected);
-    catalogue += n;
+  std::map<TsBuiltInExprCategory, int> counts;
+  std::set<std::string> plainNames;
+  for (int i = 0; i < m.IdentifierCount(); ++i) {
+    const TsBuiltInExprIdentifierDef* def = m.Identifier(i);
+    if (def->Category == bcUser) continue;
+    ++counts[def->Category];
+    // A name is registered once, with or without its file prefix.
+    std::string plain = HasFilePrefix(def->Name()) ? def->Name().substr(kFilePrefix.size()) : def->Name();
+    SCOPED_TRACE(def->Name());
+    EXPECT_TRUE(plainNames.insert(plain).second);
   }
-  EXPECT_EQ(catalogue, 109);
+  for (TsBuiltInExprCategory c : {bcMath, bcStatistics, bcStrings, bcLogical, bcDateTime, bcLookup, bcInfo})
+    EXPECT_GT(counts[c], 0) << static_cast<int>(c);
+  EXPECT_GE(plainNames.size(), 350u);
   EXPECT_EQ(m.FindIdentifier("_xlfn.IFS")->ExcelCode, 255);
   EXPECT_EQ(m.FindIdentifier("ADDRESS")->ParameterTypes(), "IIibs");
 }

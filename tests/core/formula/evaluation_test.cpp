@@ -188,8 +188,8 @@ TEST(EvaluationTest, ReferencesAcrossSheets) {
 
 TEST(EvaluationTest, UnknownFunctionsKeepTheirFormula) {
   test::TFormulaBook fx;
-  EXPECT_EQ(fx.Eval("=VLOOKUP(A1,B1:C5,2,FALSE)"), "#NAME?");
-  EXPECT_EQ(fx.Sheet->ReadFormula(fx.Sheet->FindCell(99, 25)), "VLOOKUP(A1,B1:C5,2,FALSE)");
+  EXPECT_EQ(fx.Eval("=NOSUCHLOOKUP(A1,B1:C5,2,FALSE)"), "#NAME?");
+  EXPECT_EQ(fx.Sheet->ReadFormula(fx.Sheet->FindCell(99, 25)), "NOSUCHLOOKUP(A1,B1:C5,2,FALSE)");
   EXPECT_EQ(fx.Eval("=nosuchname+1", 98, 25), "#NAME?");
   // Registered later, it is found on the next calculation.
   fx.SetFormula("A7", "=TEST_LATE(2)");

@@ -65,7 +65,9 @@ TEST_F(ParserTest, PrintsBackAndConvertsBetweenDialects) {
       {"A1>=1", "A1>=1", "[.A1]>=1"},
       {"--1", "--1", "--1"},
       {"VLOOKUP(A1,B1:C5,2,FALSE)", "VLOOKUP(A1,B1:C5,2,FALSE)", "VLOOKUP([.A1];[.B1:.C5];2;FALSE)"},
-      {"_xlfn.IFS(A1>1,1,TRUE,2)", "_xlfn.IFS(A1>1,1,TRUE,2)", "_xlfn.IFS([.A1]>1;1;TRUE;2)"},
+      {"_xlfn.IFS(A1>1,1,TRUE,2)", "_xlfn.IFS(A1>1,1,TRUE,2)", "COM.MICROSOFT.IFS([.A1]>1;1;TRUE;2)"},
+      {"ifs(A1>1,1)", "_xlfn.IFS(A1>1,1)", "COM.MICROSOFT.IFS([.A1]>1;1)"},
+      {"_xlfn.FORMULATEXT(A1)", "_xlfn.FORMULATEXT(A1)", "FORMULA([.A1])"},
       // Whole columns and rows are spelled out as the cells they cover.
       {"SUM(A:A)", "SUM(A$1:A$1048576)", "SUM([.A$1:.A$1048576])"},
       {"SUM($b:$C)", "SUM($B$1:$C$1048576)", "SUM([.$B$1:.$C$1048576])"},

@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -146,6 +147,82 @@ bool DateArg(const TsExpressionResult& a, double& serial, TsExpressionResult& re
     return Fail(result, errWrongType);
   }
   return NumberArg(v, serial, result);
+}
+
+bool BoolArg(const TsExpressionResult& a, bool& b, TsExpressionResult& result) {
+  TsExpressionResult v;
+  DereferenceCell(a, v);
+  if (v.ResultType == rtString || v.ResultType == rtHyperlink) {
+    std::string t = Utf8Upper(ResultToString(v));
+    if (t == "TRUE" || t == "FALSE") {
+      b = t == "TRUE";
+      return true;
+    }
+    return Fail(result, errWrongType);
+  }
+  double x;
+  if (!NumberArg(v, x, result)) return false;
+  b = x != 0;
+  return true;
+}
+
+int64_t TsScalarArgs::Int(size_t i, int64_t def) const {
+  if (!Has(i)) return def;
+  double x = std::trunc(numbers_[i]);
+  if (x >= 9.2e18) return INT64_MAX;
+  if (x <= -9.2e18) return INT64_MIN;
+  return static_cast<int64_t>(x);
+}
+
+bool ConvertScalarArgs(const std::string& letters, const TsExprParameterArray& args,
+                       TsScalarArgs& out, TsExpressionResult& result) {
+  out.raw_ = &args;
+  out.present_.assign(args.size(), true);
+  out.numbers_.assign(args.size(), 0.0);
+  out.texts_.assign(args.size(), std::string());
+  for (size_t i = 0; i < args.size(); ++i) {
+    // Arguments beyond the letters take the last letter (functions with "+").
+    char letter = letters.empty() ? '?' : letters[std::min(i, letters.size() - 1)];
+    bool optional = letter >= 'a' && letter <= 'z';
+    if (optional && args[i].ResultType == rtMissingArg) {
+      out.present_[i] = false;
+      continue;
+    }
+    switch (letter) {
+      case 'F': case 'f':
+        if (!NumberArg(args[i], out.numbers_[i], result)) return false;
+        break;
+      case 'I': case 'i':
+        if (!NumberArg(args[i], out.numbers_[i], result)) return false;
+        out.numbers_[i] = std::trunc(out.numbers_[i]);
+        break;
+      case 'D': case 'd':
+        if (!DateArg(args[i], out.numbers_[i], result)) return false;
+        break;
+      case 'B': case 'b': {
+        bool b;
+        if (!BoolArg(args[i], b, result)) return false;
+        out.numbers_[i] = b ? 1 : 0;
+        break;
+      }
+      case 'S': case 's':
+        if (!TextArg(args[i], out.texts_[i], result)) return false;
+        break;
+      default:
+        break;
+    }
+  }
+  out.present_.resize(std::max(args.size(), letters.size()), false);
+  out.numbers_.resize(out.present_.size(), 0.0);
+  out.texts_.resize(out.present_.size());
+  return true;
+}
+
+void CallScalarFunction(const TsExprIdentifierDef& def, TsExpressionResult& result,
+                        const TsExprParameterArray& args) {
+  TsScalarArgs converted;
+  if (ConvertScalarArgs(def.ParameterTypes(), args, converted, result))
+    def.ScalarFunction(result, converted);
 }
 
 std::string Utf8Upper(std::string_view s) {

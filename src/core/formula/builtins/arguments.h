@@ -6,7 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "formula/expression_result.h"
+#include "formula/function_registry.h"
 #include "numformat/date_time.h"
 #include "numformat/format_settings.h"
 
@@ -25,6 +28,39 @@ bool IntegerArg(const TsExpressionResult& a, int64_t& n, TsExpressionResult& res
 bool TextArg(const TsExpressionResult& a, std::string& s, TsExpressionResult& result);
 // A date or time serial: numbers as they are, texts read as date, time or date-time.
 bool DateArg(const TsExpressionResult& a, double& serial, TsExpressionResult& result);
+// A truth value: booleans, numbers (non-zero is true), empty, the texts TRUE and FALSE.
+bool BoolArg(const TsExpressionResult& a, bool& b, TsExpressionResult& result);
+
+// The arguments of a scalar function, converted once by the parameter letters before its body
+// runs: "F" a number, "I" a number truncated toward zero, "B" a truth value, "S" a text, "D" a
+// date serial; "?", "R" and "C" stay as they came. A lower-case letter may be left out, in which
+// case Has() is false and the accessor gives the default passed to it.
+class TsScalarArgs {
+ public:
+  size_t Count() const { return raw_->size(); }
+  bool Has(size_t i) const { return i < present_.size() && present_[i]; }
+  double Number(size_t i, double def = 0) const { return Has(i) ? numbers_[i] : def; }
+  // Truncated, and clamped to the 64-bit range.
+  int64_t Int(size_t i, int64_t def = 0) const;
+  bool Bool(size_t i, bool def = false) const { return Has(i) ? numbers_[i] != 0 : def; }
+  const std::string& Text(size_t i) const { return texts_[i]; }
+  const TsExpressionResult& Raw(size_t i) const { return (*raw_)[i]; }
+
+ private:
+  friend bool ConvertScalarArgs(const std::string&, const TsExprParameterArray&, TsScalarArgs&,
+                                TsExpressionResult&);
+  const TsExprParameterArray* raw_ = nullptr;
+  std::vector<bool> present_;
+  std::vector<double> numbers_;
+  std::vector<std::string> texts_;
+};
+
+// Converts by the letters; false after storing the first argument's error in `result`.
+bool ConvertScalarArgs(const std::string& letters, const TsExprParameterArray& args,
+                       TsScalarArgs& out, TsExpressionResult& result);
+// Converts and calls the definition's scalar function.
+void CallScalarFunction(const TsExprIdentifierDef& def, TsExpressionResult& result,
+                        const TsExprParameterArray& args);
 
 // True for an argument position left out or not given at all.
 inline bool IsAbsent(const TsExprParameterArray& args, size_t i) {

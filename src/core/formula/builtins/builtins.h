@@ -12,6 +12,9 @@ void RegisterLogicalFunctions(TsFunctionRegistry& r);
 void RegisterDateTimeFunctions(TsFunctionRegistry& r);
 void RegisterLookupFunctions(TsFunctionRegistry& r);
 void RegisterInfoFunctions(TsFunctionRegistry& r);
+void RegisterDistributionFunctions(TsFunctionRegistry& r);
+void RegisterFinancialFunctions(TsFunctionRegistry& r);
+void RegisterEngineeringFunctions(TsFunctionRegistry& r);
 
 // All categories, in catalogue order.
 void RegisterBuiltinFunctions(TsFunctionRegistry& r);

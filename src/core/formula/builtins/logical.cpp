@@ -81,13 +81,39 @@ bool FoldRange(const TsExpressionResult& a, bool isAnd, bool& acc, bool& seen, T
   return true;
 }
 
+enum TFold { fdAnd, fdOr, fdXor };
+
+// Booleans and numbers of a range; texts and empty cells are skipped, an error ends the walk.
+bool FoldRangeBy(const TsExpressionResult& a, TFold kind, bool& acc, bool& seen, TsErrorValue& err) {
+  if (kind != fdXor) return FoldRange(a, kind == fdAnd, acc, seen, err);
+  for (int32_t s = a.CellRange.Sheet1; s <= a.CellRange.Sheet2; ++s) {
+    TsWorksheet* sheet = SheetOfIndex(a, s);
+    if (!sheet) { err = errIllegalRef; return false; }
+    const TsCellRange3d& rg = a.CellRange;
+    for (TCell* cell : sheet->Cells.GetRangeEnumerator(rg.Row1, rg.Col1, rg.Row2, rg.Col2)) {
+      bool v;
+      switch (cell->ContentType) {
+        case cctBool: v = cell->BoolValue; break;
+        case cctNumber: v = cell->NumberValue != 0; break;
+        case cctDateTime: v = cell->DateTimeValue != 0; break;
+        case cctError: err = cell->ErrorValue; return false;
+        default: continue;
+      }
+      seen = true;
+      acc = acc != v;
+    }
+  }
+  return true;
+}
+
 // Texts inside references are skipped; only when nothing countable remains is the answer #VALUE!.
-void Fold(TsExpressionResult& result, const TsExprParameterArray& args, bool isAnd) {
+void Fold(TsExpressionResult& result, const TsExprParameterArray& args, TFold kind) {
+  bool isAnd = kind == fdAnd;
   bool acc = isAnd, seen = false;
   for (const TsExpressionResult& a : args) {
     TsErrorValue err = errOK;
     if (a.ResultType == rtCellRange) {
-      if (!FoldRange(a, isAnd, acc, seen, err)) return MakeErrorResult(result, err);
+      if (!FoldRangeBy(a, kind, acc, seen, err)) return MakeErrorResult(result, err);
       continue;
     }
     if (a.ResultType == rtMissingArg) continue;
@@ -96,14 +122,84 @@ void Fold(TsExpressionResult& result, const TsExprParameterArray& args, bool isA
     bool cond = false;
     if (!Condition(a, cond, err)) return MakeErrorResult(result, err);
     seen = true;
-    acc = isAnd ? (acc && cond) : (acc || cond);
+    acc = kind == fdXor ? acc != cond : isAnd ? (acc && cond) : (acc || cond);
   }
   if (!seen) return MakeErrorResult(result, errWrongType);
   MakeBooleanResult(result, acc);
 }
 
-void FnAnd(TsExpressionResult& result, const TsExprParameterArray& args) { Fold(result, args, true); }
-void FnOr(TsExpressionResult& result, const TsExprParameterArray& args) { Fold(result, args, false); }
+void FnAnd(TsExpressionResult& result, const TsExprParameterArray& args) { Fold(result, args, fdAnd); }
+void FnOr(TsExpressionResult& result, const TsExprParameterArray& args) { Fold(result, args, fdOr); }
+void FnXor(TsExpressionResult& result, const TsExprParameterArray& args) { Fold(result, args, fdXor); }
+
+// The value, or the alternative when the value is #N/A.
+void FnIfNa(TsExpressionResult& result, TsLazyArguments& args) {
+  args.Evaluate(0, result);
+  TsExpressionResult v;
+  DereferenceCell(result, v);
+  if (v.ResultType == rtError && v.ErrorValue == errArgError) EvaluateBranch(args, 1, result);
+}
+
+// Equality as the "=" operator sees it: numbers by value, texts without case, booleans alike.
+bool SameValue(const TsExpressionResult& a, const TsExpressionResult& b) {
+  TsExpressionResult x, y;
+  DereferenceCell(a, x);
+  DereferenceCell(b, y);
+  auto kind = [](const TsExpressionResult& v) {
+    switch (v.ResultType) {
+      case rtInteger: case rtFloat: case rtDateTime: case rtEmpty: case rtMissingArg: return 0;
+      case rtString: case rtHyperlink: return 1;
+      case rtBoolean: return 2;
+      default: return 3;
+    }
+  };
+  int kx = kind(x), ky = kind(y);
+  bool emptyX = x.ResultType == rtEmpty || x.ResultType == rtMissingArg;
+  bool emptyY = y.ResultType == rtEmpty || y.ResultType == rtMissingArg;
+  if (emptyX && ky == 1) return ResultToString(y).empty();
+  if (emptyY && kx == 1) return ResultToString(x).empty();
+  if (kx != ky || kx == 3) return false;
+  if (kx == 1) return CompareTextNoCase(ResultToString(x), ResultToString(y)) == 0;
+  if (kx == 2) return x.BoolValue == y.BoolValue;
+  return ResultToFloat(x) == ResultToFloat(y);
+}
+
+// LET (name1, value1, ..., calculation): each value is evaluated once, in order, and may use the
+// names before it; the calculation sees them all.
+void FnLet(TsExpressionResult& result, TsLazyArguments& args) {
+  int n = args.Count();
+  if (n < 3 || n % 2 == 0) return MakeErrorResult(result, errWrongType);
+  for (int i = 0; i + 1 < n; i += 2) {
+    std::string name = args.NameAt(i);
+    if (name.empty()) return MakeErrorResult(result, errWrongType);
+    TsExpressionResult value;
+    args.Evaluate(i + 1, value);
+    if (value.ResultType == rtMissingArg) MakeFloatResult(value, 0);
+    args.BindName(name, value);
+  }
+  EvaluateBranch(args, n - 1, result);
+}
+
+// SWITCH (value, match1, result1, ..., [default]): evaluates only what it needs.
+void FnSwitch(TsExpressionResult& result, TsLazyArguments& args) {
+  TsExpressionResult value;
+  args.Evaluate(0, value);
+  TsExpressionResult v;
+  DereferenceCell(value, v);
+  if (v.ResultType == rtError) return MakeErrorResult(result, v.ErrorValue);
+  int n = args.Count();
+  int pairsEnd = 1 + (n - 1) / 2 * 2;
+  for (int i = 1; i + 1 < n && i < pairsEnd; i += 2) {
+    TsExpressionResult candidate;
+    args.Evaluate(i, candidate);
+    TsExpressionResult c;
+    DereferenceCell(candidate, c);
+    if (c.ResultType == rtError) return MakeErrorResult(result, c.ErrorValue);
+    if (SameValue(v, c)) return EvaluateBranch(args, i + 1, result);
+  }
+  if (pairsEnd < n) return EvaluateBranch(args, n - 1, result);
+  MakeErrorResult(result, errArgError);
+}
 
 void FnNot(TsExpressionResult& result, const TsExprParameterArray& args) {
   bool cond = false;
@@ -122,10 +218,14 @@ void RegisterLogicalFunctions(TsFunctionRegistry& r) {
       {"AND", 'B', "B+", 36, FnAnd},
       {"FALSE", 'B', "", 35, FnFalse},
       {"IF", 'B', "B?+", 1, nullptr, FnIf},
-      {"_xlfn.IFS", 'B', "B?+", 255, nullptr, FnIfs},
+      {TsBuiltinDef("_xlfn.IFS", 'B', "B?+", 255, nullptr, FnIfs).Ods("COM.MICROSOFT.IFS")},
       {"NOT", 'B', "B", 38, FnNot},
       {"OR", 'B', "B+", 37, FnOr},
       {"TRUE", 'B', "", 34, FnTrue},
+      {TsBuiltinDef("_xlfn.LET", '?', "???+", 255, nullptr, FnLet).Ods("COM.MICROSOFT.LET")},
+      {TsBuiltinDef("_xlfn.IFNA", '?', "?S", 255, nullptr, FnIfNa).Ods("IFNA")},
+      {TsBuiltinDef("_xlfn.SWITCH", '?', "???+", 255, nullptr, FnSwitch).Ods("COM.MICROSOFT.SWITCH")},
+      {TsBuiltinDef("_xlfn.XOR", 'B', "B+", 255, FnXor).Ods("XOR")},
   };
   r.Add(bcLogical, kDefs);
 }

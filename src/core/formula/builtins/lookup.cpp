@@ -1,9 +1,12 @@
 // Lookup and reference functions.
 #include <algorithm>
+#include <memory>
 
 #include "formula/builtins/arguments.h"
 #include "formula/builtins/builtins.h"
 #include "formula/calculation.h"
+#include "formula/lookup_index.h"
+#include "model/formula_engine_link.h"
 #include "model/cell_references.h"
 #include "model/workbook.h"
 #include "model/worksheet.h"
@@ -191,37 +194,259 @@ void FnIndirect(TResult& result, const TArgs& args) {
   MakeReference(result, args[0], sheet, r1, c1, r2, c2);
 }
 
-// The search value of MATCH: a number (booleans 1/0) or a text.
-struct TLookup {
-  bool IsText = false;
-  double Number = 0;
-  std::string Text;
-  bool Wild = false;
-};
+// ---- Searching one row or column -----------------------------------------------------------
 
-// -1, 0 or 1 comparing a cell with the search value; false when the kinds differ.
-bool CompareCell(const TCell* cell, const TLookup& v, bool exact, int& c) {
-  if (v.IsText) {
-    if (cell->ContentType != cctUTF8String) return false;
-    if (exact && v.Wild) {
-      c = WildcardMatch(v.Text, cell->UTF8StringValue()) ? 0 : 1;
+// The search value of a lookup: a number (dates too), a text or a truth value. An empty value or
+// a range is not a search value (#N/A); an error propagates.
+bool LookupKey(const TResult& a, TsLookupValue& key, std::string& keyText, bool& wild,
+               TResult& result) {
+  TResult v;
+  DereferenceCell(a, v);
+  wild = false;
+  switch (v.ResultType) {
+    case rtError: return MakeErrorResult(result, v.ErrorValue), false;
+    case rtString: case rtHyperlink: {
+      std::string text = ResultToString(v);
+      key.Kind = lkText;
+      keyText = FoldLookupText(text);
+      key.Text = keyText;
+      wild = HasWildcards(text);
       return true;
     }
-    c = CompareTextNoCase(cell->UTF8StringValue(), v.Text);
-    c = c < 0 ? -1 : (c > 0 ? 1 : 0);
-    return true;
+    case rtBoolean: key.Kind = lkBool; key.Number = v.BoolValue ? 1 : 0; return true;
+    case rtInteger: case rtFloat: case rtDateTime:
+      key.Kind = lkNumber;
+      key.Number = ResultToFloat(v) + 0.0;
+      return true;
+    case rtCellRange: return MakeErrorResult(result, errWrongType), false;
+    default: return MakeErrorResult(result, errArgError), false;
   }
-  double x;
-  switch (cell->ContentType) {
-    case cctNumber: x = cell->NumberValue; break;
-    case cctDateTime: x = cell->DateTimeValue; break;
-    case cctBool: x = cell->BoolValue ? 1 : 0; break;
-    default: return false;
+}
+
+// -1, 0, 1 for two values of the same kind.
+int CompareSameKind(const TsLookupValue& a, const TsLookupValue& b) {
+  if (a.Kind == lkText) {
+    int c = a.Text.compare(b.Text);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
   }
-  c = x < v.Number ? -1 : (x > v.Number ? 1 : 0);
+  return a.Number < b.Number ? -1 : (a.Number > b.Number ? 1 : 0);
+}
+
+// Offset of the first (or last) text matching a wildcard pattern; -1 when none does.
+int64_t FindWildcard(const TsLookupVector& vec, std::string_view pattern, bool fromEnd) {
+  uint32_t n = vec.StoredSize();
+  for (uint32_t k = 0; k < n; ++k) {
+    uint32_t i = fromEnd ? n - 1 - k : k;
+    const TsLookupValue& v = vec.At(i);
+    if (v.Kind == lkText && WildcardMatch(pattern, v.Text)) return i;
+  }
+  return -1;
+}
+
+// Exact search with wildcards for texts when `wild` is set.
+int64_t FindEqual(const TsLookupVector& vec, const TsLookupValue& key, bool wild, bool fromEnd) {
+  if (wild) return FindWildcard(vec, key.Text, fromEnd);
+  return vec.FindExact(key, fromEnd);
+}
+
+// Binary search in a vector sorted ascending (or descending): the last offset whose value of the
+// key's kind is at most (at least) the key; values of other kinds are stepped over. -1 when the
+// key lies before the first value.
+int64_t SortedSearch(const TsLookupVector& vec, const TsLookupValue& key, bool descending) {
+  int64_t lo = 0, hi = int64_t(vec.StoredSize()) - 1, best = -1;
+  while (lo <= hi) {
+    int64_t mid = lo + (hi - lo) / 2, p = mid;
+    while (p >= lo && vec.At(uint32_t(p)).Kind != key.Kind) --p;
+    if (p < lo) {
+      lo = mid + 1;
+      continue;
+    }
+    int c = CompareSameKind(vec.At(uint32_t(p)), key);
+    if (descending ? c >= 0 : c <= 0) {
+      best = p;
+      lo = mid + 1;
+    } else {
+      hi = p - 1;
+    }
+  }
+  return best;
+}
+
+// Linear search for the exact value or, failing that, the next smaller (direction -1) or next
+// larger (direction 1) value of the same kind; the first such value wins on ties.
+int64_t NearestSearch(const TsLookupVector& vec, const TsLookupValue& key, int direction,
+                      bool fromEnd) {
+  int64_t exact = vec.FindExact(key, fromEnd);
+  if (exact >= 0) return exact;
+  int64_t best = -1;
+  uint32_t n = vec.StoredSize();
+  for (uint32_t k = 0; k < n; ++k) {
+    uint32_t i = fromEnd ? n - 1 - k : k;
+    const TsLookupValue& v = vec.At(i);
+    if (v.Kind != key.Kind || CompareSameKind(v, key) != direction) continue;
+    if (best < 0 || CompareSameKind(v, vec.At(uint32_t(best))) == -direction) best = i;
+  }
+  return best;
+}
+
+// The row or column of a rectangle to search, as a snapshot.
+const TsLookupVector& VectorOf(const TRect& rect, bool byRow, uint32_t fixed,
+                               std::unique_ptr<TsLookupVector>& local) {
+  return byRow ? LookupVector(*rect.Sheet, true, fixed, rect.Col1, rect.Col2, local)
+               : LookupVector(*rect.Sheet, false, fixed, rect.Row1, rect.Row2, local);
+}
+
+// A reference argument as a rectangle; anything else gives #VALUE! (errors propagate).
+bool RefArg(const TResult& a, TRect& rect, TResult& result) {
+  if (a.ResultType != rtCell && a.ResultType != rtCellRange)
+    return MakeErrorResult(result, a.ResultType == rtError ? a.ErrorValue : errWrongType), false;
+  return RectOf(a, rect, result);
+}
+
+bool ExactFlag(const TArgs& args, size_t i, bool& exact, TResult& result) {
+  exact = false;
+  if (IsAbsent(args, i)) return true;
+  bool approximate;
+  if (!BoolArg(args[i], approximate, result)) return false;
+  exact = !approximate;
   return true;
 }
 
+// VLOOKUP and HLOOKUP: search the first column (row) of the table, answer from column (row) n.
+void TableLookup(TResult& result, const TArgs& args, bool byRow) {
+  TRect rect;
+  TsLookupValue key;
+  std::string keyText;
+  bool wild, exact;
+  int64_t n;
+  if (!LookupKey(args[0], key, keyText, wild, result) || !RefArg(args[1], rect, result) ||
+      !IntegerArg(args[2], n, result, INT32_MIN, INT32_MAX, errWrongType) ||
+      !ExactFlag(args, 3, exact, result))
+    return;
+  if (n < 1) return MakeErrorResult(result, errWrongType);
+  if (n > (byRow ? rect.Rows() : rect.Cols())) return MakeErrorResult(result, errIllegalRef);
+  std::unique_ptr<TsLookupVector> local;
+  const TsLookupVector& vec = VectorOf(rect, byRow, byRow ? rect.Row1 : rect.Col1, local);
+  int64_t pos = exact ? FindEqual(vec, key, wild, false) : SortedSearch(vec, key, false);
+  if (pos < 0) return MakeErrorResult(result, errArgError);
+  uint32_t row = byRow ? rect.Row1 + uint32_t(n - 1) : rect.Row1 + uint32_t(pos);
+  uint32_t col = byRow ? rect.Col1 + uint32_t(pos) : rect.Col1 + uint32_t(n - 1);
+  MakeReference(result, args[1], rect.Sheet, row, col, row, col);
+}
+
+void FnVLookup(TResult& r, const TArgs& a) { TableLookup(r, a, false); }
+void FnHLookup(TResult& r, const TArgs& a) { TableLookup(r, a, true); }
+
+// LOOKUP in vector form (a result vector given) or array form (the last row or column of a
+// two-dimensional search range answers). Always a search of sorted data.
+void FnLookup(TResult& result, const TArgs& args) {
+  TRect rect;
+  TsLookupValue key;
+  std::string keyText;
+  bool wild;
+  if (!LookupKey(args[0], key, keyText, wild, result) || !RefArg(args[1], rect, result)) return;
+  bool byRow = rect.Cols() > rect.Rows();
+  std::unique_ptr<TsLookupVector> local;
+  const TsLookupVector& vec = VectorOf(rect, byRow, byRow ? rect.Row1 : rect.Col1, local);
+  int64_t pos = SortedSearch(vec, key, false);
+  if (pos < 0) return MakeErrorResult(result, errArgError);
+  if (IsAbsent(args, 2)) {
+    uint32_t row = byRow ? rect.Row2 : rect.Row1 + uint32_t(pos);
+    uint32_t col = byRow ? rect.Col1 + uint32_t(pos) : rect.Col2;
+    return MakeReference(result, args[1], rect.Sheet, row, col, row, col);
+  }
+  TRect out;
+  if (!RefArg(args[2], out, result)) return;
+  if (out.Rows() != 1 && out.Cols() != 1) return MakeErrorResult(result, errArgError);
+  bool outByRow = out.Rows() == 1 && out.Cols() > 1;
+  uint32_t row = outByRow ? out.Row1 : out.Row1 + uint32_t(pos);
+  uint32_t col = outByRow ? out.Col1 + uint32_t(pos) : out.Col1;
+  if (row >= kMaxRows || col >= kMaxCols) return MakeErrorResult(result, errArgError);
+  MakeReference(result, args[2], out.Sheet, row, col, row, col);
+}
+
+// The search of XLOOKUP and XMATCH: match mode 0 exact, -1 exact or next smaller, 1 exact or
+// next larger, 2 wildcard; search mode 1 from the first, -1 from the last, 2 and -2 binary
+// search of ascending and descending data.
+bool XSearch(const TResult& keyArg, const TsLookupVector& vec, const TArgs& args, size_t modeArg,
+             int64_t& pos, TResult& result) {
+  TsLookupValue key;
+  std::string keyText;
+  bool wild;
+  int64_t matchMode = 0, searchMode = 1;
+  if (!IsAbsent(args, modeArg) && !IntegerArg(args[modeArg], matchMode, result)) return false;
+  if (!IsAbsent(args, modeArg + 1) && !IntegerArg(args[modeArg + 1], searchMode, result)) return false;
+  if (matchMode < -1 || matchMode > 2 || searchMode == 0 || searchMode < -2 || searchMode > 2)
+    return MakeErrorResult(result, errWrongType), false;
+  if (!LookupKey(keyArg, key, keyText, wild, result)) return false;
+  bool fromEnd = searchMode == -1;
+  if (searchMode == 2 || searchMode == -2) {
+    bool descending = searchMode == -2;
+    int64_t p = SortedSearch(vec, key, descending);
+    bool equal = p >= 0 && CompareSameKind(vec.At(uint32_t(p)), key) == 0;
+    if (matchMode == 0 || matchMode == 2) pos = equal ? p : -1;
+    else if (equal || matchMode == (descending ? 1 : -1)) pos = p;
+    else {
+      // The neighbour on the other side of the key, when it is of the key's kind.
+      int64_t q = p + 1;
+      while (q < vec.StoredSize() && vec.At(uint32_t(q)).Kind != key.Kind) ++q;
+      pos = q < vec.StoredSize() ? q : -1;
+    }
+  } else if (matchMode == 2) {
+    pos = key.Kind == lkText ? FindWildcard(vec, key.Text, fromEnd) : vec.FindExact(key, fromEnd);
+  } else if (matchMode == 0) {
+    pos = vec.FindExact(key, fromEnd);
+  } else {
+    pos = NearestSearch(vec, key, int(matchMode), fromEnd);
+  }
+  return true;
+}
+
+// A one-row or one-column search range.
+bool LineArg(const TResult& a, TRect& rect, bool& byRow, TResult& result) {
+  if (!RefArg(a, rect, result)) return false;
+  if (rect.Rows() != 1 && rect.Cols() != 1) return MakeErrorResult(result, errWrongType), false;
+  byRow = rect.Rows() == 1 && rect.Cols() > 1;
+  return true;
+}
+
+void FnXLookup(TResult& result, const TArgs& args) {
+  TRect look, ret;
+  bool byRow;
+  if (!LineArg(args[1], look, byRow, result) || !RefArg(args[2], ret, result)) return;
+  uint32_t length = byRow ? look.Cols() : look.Rows();
+  if ((byRow ? ret.Cols() : ret.Rows()) != length) return MakeErrorResult(result, errWrongType);
+  std::unique_ptr<TsLookupVector> local;
+  const TsLookupVector& vec = VectorOf(look, byRow, byRow ? look.Row1 : look.Col1, local);
+  int64_t pos;
+  if (!XSearch(args[0], vec, args, 4, pos, result)) return;
+  if (pos < 0) {
+    if (IsAbsent(args, 3)) return MakeErrorResult(result, errArgError);
+    result = args[3];
+    return;
+  }
+  if (byRow) {
+    uint32_t col = ret.Col1 + uint32_t(pos);
+    return MakeReference(result, args[2], ret.Sheet, ret.Row1, col, ret.Row2, col);
+  }
+  uint32_t row = ret.Row1 + uint32_t(pos);
+  MakeReference(result, args[2], ret.Sheet, row, ret.Col1, row, ret.Col2);
+}
+
+void FnXMatch(TResult& result, const TArgs& args) {
+  TRect look;
+  bool byRow;
+  if (!LineArg(args[1], look, byRow, result)) return;
+  std::unique_ptr<TsLookupVector> local;
+  const TsLookupVector& vec = VectorOf(look, byRow, byRow ? look.Row1 : look.Col1, local);
+  int64_t pos;
+  if (!XSearch(args[0], vec, args, 2, pos, result)) return;
+  if (pos < 0) return MakeErrorResult(result, errArgError);
+  MakeIntegerResult(result, pos + 1);
+}
+
+// MATCH type 0 finds the first equal value (wildcards in texts), 1 the last value not above the
+// search value in ascending data, -1 the last value not below it in descending data.
 void FnMatch(TResult& result, const TArgs& args) {
   TRect rect;
   if (!RectOf(args[1], rect, result)) return;
@@ -232,34 +457,75 @@ void FnMatch(TResult& result, const TArgs& args) {
     if (!NumberArg(args[2], x, result)) return;
     type = x > 0 ? 1 : (x < 0 ? -1 : 0);
   }
-  TResult v;
-  DereferenceCell(args[0], v);
-  TLookup look;
-  if (v.ResultType == rtError) return MakeErrorResult(result, v.ErrorValue);
-  if (v.ResultType == rtEmpty || v.ResultType == rtMissingArg) return MakeErrorResult(result, errArgError);
-  if (v.ResultType == rtString) {
-    look.IsText = true;
-    look.Text = v.StrValue;
-    look.Wild = HasWildcards(look.Text);
-  } else if (!NumberArg(v, look.Number, result)) {
-    return;
-  }
+  TsLookupValue key;
+  std::string keyText;
+  bool wild;
+  if (!LookupKey(args[0], key, keyText, wild, result)) return;
   bool byRow = rect.Rows() == 1;
-  int64_t found = 0;
-  for (TCell* cell : rect.Sheet->Cells.GetRangeEnumerator(rect.Row1, rect.Col1, rect.Row2, rect.Col2)) {
-    int c;
-    if (!CompareCell(cell, look, type == 0, c)) continue;
-    int64_t pos = byRow ? int64_t(cell->Col) - rect.Col1 + 1 : int64_t(cell->Row) - rect.Row1 + 1;
-    if (type == 0) {
-      if (c == 0) { found = pos; break; }
-    } else if (c * type <= 0) {
-      found = pos;  // still in order: keep the last value on the right side of the search value
-    } else {
-      break;
-    }
-  }
-  if (found == 0) return MakeErrorResult(result, errArgError);
-  MakeIntegerResult(result, found);
+  std::unique_ptr<TsLookupVector> local;
+  const TsLookupVector& vec = VectorOf(rect, byRow, byRow ? rect.Row1 : rect.Col1, local);
+  int64_t pos = type == 0 ? FindEqual(vec, key, wild, false) : SortedSearch(vec, key, type < 0);
+  if (pos < 0) return MakeErrorResult(result, errArgError);
+  MakeIntegerResult(result, pos + 1);
+}
+
+// CHOOSE evaluates only the value it returns; references stay references.
+void FnChoose(TResult& result, TsLazyArguments& args) {
+  TResult index;
+  args.Evaluate(0, index);
+  int64_t i;
+  if (!IntegerArg(index, i, result, INT32_MIN, INT32_MAX)) return;
+  if (i < 1 || i >= args.Count()) return MakeErrorResult(result, errWrongType);
+  args.Evaluate(int(i), result);
+  if (result.ResultType == rtMissingArg) MakeFloatResult(result, 0);
+}
+
+void FnOffset(TResult& result, const TArgs& args) {
+  TRect rect;
+  if (!RefArg(args[0], rect, result)) return;
+  int64_t rows, cols, height = rect.Rows(), width = rect.Cols();
+  if (!IntegerArg(args[1], rows, result) || !IntegerArg(args[2], cols, result)) return;
+  if (!IsAbsent(args, 3) && !IntegerArg(args[3], height, result)) return;
+  if (!IsAbsent(args, 4) && !IntegerArg(args[4], width, result)) return;
+  if (height == 0 || width == 0) return MakeErrorResult(result, errIllegalRef);
+  int64_t r1 = int64_t(rect.Row1) + rows, c1 = int64_t(rect.Col1) + cols;
+  // A negative height or width extends up or to the left from the moved corner.
+  int64_t r2 = height > 0 ? r1 + height - 1 : r1, c2 = width > 0 ? c1 + width - 1 : c1;
+  if (height < 0) r1 = r1 + height + 1;
+  if (width < 0) c1 = c1 + width + 1;
+  if (r1 < 0 || c1 < 0 || r2 >= kMaxRows || c2 >= kMaxCols) return MakeErrorResult(result, errIllegalRef);
+  MakeReference(result, args[0], rect.Sheet, uint32_t(r1), uint32_t(c1), uint32_t(r2), uint32_t(c2));
+}
+
+// ROWS and COLUMNS of a reference; a single value counts as one.
+void Extent(TResult& result, const TArgs& args, bool rows) {
+  const TResult& a = args[0];
+  if (a.ResultType == rtCellRange)
+    return MakeIntegerResult(result, rows ? int64_t(a.CellRange.Row2) - a.CellRange.Row1 + 1
+                                          : int64_t(a.CellRange.Col2) - a.CellRange.Col1 + 1);
+  if (a.ResultType == rtError) return MakeErrorResult(result, a.ErrorValue);
+  if (a.ResultType == rtMissingArg) return MakeErrorResult(result, errWrongType);
+  MakeIntegerResult(result, 1);
+}
+void FnRows(TResult& r, const TArgs& a) { Extent(r, a, true); }
+void FnColumns(TResult& r, const TArgs& a) { Extent(r, a, false); }
+
+void FnAreas(TResult& result, const TArgs& args) {
+  const TResult& a = args[0];
+  if (a.ResultType == rtCell || a.ResultType == rtCellRange) return MakeIntegerResult(result, 1);
+  MakeErrorResult(result, a.ResultType == rtError ? a.ErrorValue : errWrongType);
+}
+
+// The formula of the referenced cell as the user sees it, with its "=".
+void FnFormulaText(TResult& result, const TArgs& args) {
+  TRect rect;
+  if (!RefArg(args[0], rect, result)) return;
+  TsFormula* formula = rect.Sheet->Formulas.FindFormula(rect.Row1, rect.Col1);
+  TsFormulaEngine* engine = GetFormulaEngine();
+  if (!formula || !engine) return MakeErrorResult(result, errArgError);
+  std::string text = engine->FormulaAsString(*rect.Sheet, *formula, fdLocalized);
+  if (text.empty() || text[0] != '=') text.insert(0, "=");
+  MakeStringResult(result, std::move(text));
 }
 
 }  // namespace
@@ -273,6 +539,18 @@ void RegisterLookupFunctions(TsFunctionRegistry& r) {
       {"INDIRECT", 'C', "Sb", 148, FnIndirect, nullptr, {ftVolatile}},
       {"MATCH", 'I', "SRi", 64, FnMatch},
       {"ROW", 'I', "r", 8, FnRow, nullptr, {ftReadsPosition}},
+      {"AREAS", 'I', "R", 75, FnAreas, nullptr, {ftReadsPosition}},
+      {"CHOOSE", '?', "I?+", 100, nullptr, FnChoose},
+      {"COLUMNS", 'I', "R", 77, FnColumns, nullptr, {ftReadsPosition}},
+      {TsBuiltinDef("_xlfn.FORMULATEXT", 'S', "R", 255, FnFormulaText, nullptr, {ftReadsPosition})
+           .Ods("FORMULA")},
+      {"HLOOKUP", '?', "?RIb", 101, FnHLookup},
+      {"LOOKUP", '?', "?Rr", 28, FnLookup},
+      {"OFFSET", 'C', "RIIii", 78, FnOffset, nullptr, {ftVolatile, ftReadsPosition}},
+      {"ROWS", 'I', "R", 76, FnRows, nullptr, {ftReadsPosition}},
+      {"VLOOKUP", '?', "?RIb", 102, FnVLookup},
+      {TsBuiltinDef("_xlfn.XLOOKUP", '?', "?RRsii", 255, FnXLookup).Ods("COM.MICROSOFT.XLOOKUP")},
+      {TsBuiltinDef("_xlfn.XMATCH", 'I', "?Rii", 255, FnXMatch).Ods("COM.MICROSOFT.XMATCH")},
   };
   r.Add(bcLookup, kDefs);
 }

@@ -9,8 +9,11 @@ void RegisterBuiltinFunctions(TsFunctionRegistry& r) {
   RegisterStringFunctions(r);
   RegisterLogicalFunctions(r);
   RegisterStatisticsFunctions(r);
+  RegisterDistributionFunctions(r);
   RegisterInfoFunctions(r);
   RegisterLookupFunctions(r);
+  RegisterFinancialFunctions(r);
+  RegisterEngineeringFunctions(r);
 }
 
 }  // namespace cellora

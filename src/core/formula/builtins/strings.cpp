@@ -1,11 +1,21 @@
 // Text functions. Lengths and positions count characters of the UTF-8 text, not bytes.
+#include <cfloat>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <fmt/format.h>
+#include <pcre2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include "formula/builtins/arguments.h"
 #include "formula/builtins/builtins.h"
 #include "numformat/number_format_parser.h"
 #include "numformat/text_parsing.h"
 #include "numformat/value_formatting.h"
+#include "model/worksheet.h"
 
 namespace cellora {
 
@@ -229,6 +239,364 @@ void FnValue(TResult& result, const TArgs& args) {
   MakeFloatResult(result, x);
 }
 
+// ---- Newer text functions ------------------------------------------------------------------
+
+using TScalar = TsScalarArgs;
+
+// Every value of the arguments as text, ranges row by row (blank cells as empty texts).
+template <class F>
+bool ForEachText(const TArgs& args, size_t from, TResult& result, F&& f) {
+  for (size_t i = from; i < args.size(); ++i) {
+    const TResult& a = args[i];
+    if (a.ResultType == rtCellRange) {
+      const TsCellRange3d& rg = a.CellRange;
+      for (int32_t sh = rg.Sheet1; sh <= rg.Sheet2; ++sh) {
+        TsWorksheet* sheet = SheetOfIndex(a, sh);
+        if (!sheet) return MakeErrorResult(result, errIllegalRef), false;
+        for (uint32_t r = rg.Row1; r <= rg.Row2 && r <= sheet->GetLastOccupiedRowIndex(); ++r)
+          for (uint32_t c = rg.Col1; c <= rg.Col2 && c <= sheet->GetLastOccupiedColIndex(); ++c) {
+            TResult cellRef;
+            MakeCellResult(cellRef, r, c);
+            cellRef.Worksheet = sheet;
+            std::string t;
+            if (!TextArg(cellRef, t, result)) return false;
+            if (!f(t)) return MakeErrorResult(result, errWrongType), false;
+          }
+      }
+      continue;
+    }
+    std::string t;
+    if (!TextArg(a, t, result)) return false;
+    if (!f(t)) return MakeErrorResult(result, errWrongType), false;
+  }
+  return true;
+}
+
+void FnConcat(TResult& result, const TArgs& args) {
+  std::string s;
+  bool ok = ForEachText(args, 0, result, [&](const std::string& t) {
+    s += t;
+    return static_cast<int64_t>(Utf8Length(s)) <= kMaxTextLength;
+  });
+  if (ok) MakeStringResult(result, std::move(s));
+}
+
+void FnTextJoin(TResult& result, const TArgs& args) {
+  std::vector<std::string> delimiters;
+  if (!ForEachText(TArgs{args[0]}, 0, result, [&](const std::string& t) {
+        delimiters.push_back(t);
+        return true;
+      }))
+    return;
+  if (delimiters.empty()) delimiters.emplace_back();
+  bool ignoreEmpty;
+  if (!BoolArg(args[1], ignoreEmpty, result)) return;
+  std::string s;
+  size_t n = 0;
+  bool ok = ForEachText(args, 2, result, [&](const std::string& t) {
+    if (ignoreEmpty && t.empty()) return true;
+    if (n > 0) s += delimiters[(n - 1) % delimiters.size()];
+    ++n;
+    s += t;
+    return static_cast<int64_t>(Utf8Length(s)) <= kMaxTextLength;
+  });
+  if (ok) MakeStringResult(result, std::move(s));
+}
+
+// Character position (from 1) of `what` in `text` from character `start`; 0 when absent.
+void FindText(TResult& result, const TScalar& a, bool search) {
+  const std::string& what = a.Text(0);
+  const std::string& text = a.Text(1);
+  double start = a.Number(2, 1);
+  size_t length = Utf8Length(text);
+  if (start < 1 || start > static_cast<double>(length) + 1) return MakeErrorResult(result, errWrongType);
+  size_t from = static_cast<size_t>(start) - 1;
+  if (what.empty()) return MakeFloatResult(result, start);
+  if (!search) {
+    size_t pos = text.find(what, Utf8Offset(text, from));
+    if (pos == std::string::npos) return MakeErrorResult(result, errWrongType);
+    return MakeFloatResult(result, static_cast<double>(Utf8Length(std::string_view(text).substr(0, pos)) + 1));
+  }
+  // Search: letters without case, "?" and "*" as wildcards, "~" escaping them.
+  std::string pattern = what + "*";
+  for (size_t i = from; i < length; ++i) {
+    std::string_view rest = std::string_view(text).substr(Utf8Offset(text, i));
+    if (WildcardMatch(pattern, rest)) return MakeFloatResult(result, static_cast<double>(i + 1));
+  }
+  MakeErrorResult(result, errWrongType);
+}
+void FnFind(TResult& r, const TScalar& a) { FindText(r, a, false); }
+void FnSearch(TResult& r, const TScalar& a) { FindText(r, a, true); }
+
+void FnProper(TResult& result, const TScalar& a) {
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(a.Text(0));
+  icu::UnicodeString out;
+  bool afterLetter = false;
+  for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
+    UChar32 c = u.char32At(i);
+    out.append(afterLetter ? u_tolower(c) : u_toupper(c));
+    afterLetter = u_isalpha(c);
+  }
+  std::string s;
+  out.toUTF8String(s);
+  MakeStringResult(result, std::move(s));
+}
+
+void FnClean(TResult& result, const TScalar& a) {
+  std::string s;
+  for (char c : a.Text(0))
+    if (static_cast<unsigned char>(c) >= 32) s += c;
+  MakeStringResult(result, std::move(s));
+}
+
+void FnT(TResult& result, const TArgs& args) {
+  TResult v;
+  DereferenceCell(args[0], v);
+  if (v.ResultType == rtError) return MakeErrorResult(result, v.ErrorValue);
+  MakeStringResult(result, v.ResultType == rtString || v.ResultType == rtHyperlink ? ResultToString(v) : "");
+}
+
+void FnUnichar(TResult& result, const TScalar& a) {
+  double n = std::trunc(a.Number(0));
+  if (n < 1 || n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF)) return MakeErrorResult(result, errWrongType);
+  icu::UnicodeString u(static_cast<UChar32>(n));
+  std::string s;
+  u.toUTF8String(s);
+  MakeStringResult(result, std::move(s));
+}
+
+void FnUnicode(TResult& result, const TScalar& a) {
+  const std::string& t = a.Text(0);
+  if (t.empty()) return MakeErrorResult(result, errWrongType);
+  MakeFloatResult(result, icu::UnicodeString::fromUTF8(t).char32At(0));
+}
+
+// "1,234.57": rounded to `decimals` (negative rounds to tens, hundreds, ...) with thousands
+// separators unless left out.
+std::string FixedText(double x, int decimals, bool groups) {
+  // A small nudge makes decimal halves (1.005 is 1.00499999...) round up; large values are whole.
+  double scaled = std::fabs(x) * std::pow(10.0, decimals);
+  if (scaled < 4503599627370496.0) scaled = std::round(scaled * (1 + 4 * DBL_EPSILON));
+  double v = scaled / std::pow(10.0, decimals);
+  int shown = std::max(decimals, 0);
+  std::string digits = fmt::format("{:.{}f}", v, shown);
+  std::string whole = digits.substr(0, digits.find('.'));
+  std::string fraction = shown > 0 ? digits.substr(digits.find('.')) : std::string();
+  if (groups)
+    for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3) whole.insert(static_cast<size_t>(i), ",");
+  bool negative = x < 0 && scaled != 0;
+  return (negative ? "-" : "") + whole + fraction;
+}
+
+void FnFixed(TResult& result, const TScalar& a) {
+  double decimals = std::trunc(a.Number(1, 2));
+  if (decimals > 127) decimals = 127;
+  if (decimals < -127 || std::fabs(a.Number(0)) >= 1e300) return MakeErrorResult(result, errWrongType);
+  MakeStringResult(result, FixedText(a.Number(0), static_cast<int>(decimals), !a.Bool(2, false)));
+}
+
+void FnDollar(TResult& result, const TScalar& a) {
+  double decimals = std::trunc(a.Number(1, 2));
+  if (decimals > 127) decimals = 127;
+  if (decimals < -127 || std::fabs(a.Number(0)) >= 1e300) return MakeErrorResult(result, errWrongType);
+  std::string text = FixedText(std::fabs(a.Number(0)), static_cast<int>(decimals), true);
+  std::string symbol = ArgSettings(a.Raw(0)).CurrencyString;
+  bool negative = a.Number(0) < 0 && text.find_first_not_of("0.,") != std::string::npos;
+  MakeStringResult(result, negative ? "(" + symbol + text + ")" : symbol + text);
+}
+
+void FnNumberValue(TResult& result, const TScalar& a) {
+  std::string decimal = a.Has(1) ? a.Text(1) : std::string(1, ArgSettings(a.Raw(0)).DecimalSeparator);
+  std::string group = a.Has(2) ? a.Text(2) : std::string(1, ArgSettings(a.Raw(0)).ThousandSeparator);
+  if (decimal.empty()) return MakeErrorResult(result, errWrongType);
+  char dec = decimal[0];
+  char grp = group.empty() ? '\0' : group[0];
+  if (dec == grp) return MakeErrorResult(result, errWrongType);
+  std::string t;
+  int percents = 0;
+  bool seenDecimal = false;
+  for (char c : a.Text(0)) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+    if (c == '%') { ++percents; continue; }
+    if (percents > 0) return MakeErrorResult(result, errWrongType);
+    if (c == dec) {
+      if (seenDecimal) return MakeErrorResult(result, errWrongType);
+      seenDecimal = true;
+      t += '.';
+    } else if (c == grp) {
+      if (seenDecimal) return MakeErrorResult(result, errWrongType);
+    } else {
+      t += c;
+    }
+  }
+  if (t.empty()) return MakeFloatResult(result, 0);
+  double x;
+  if (!TextToFloat(t, x)) return MakeErrorResult(result, errWrongType);
+  MakeFloatResult(result, x / std::pow(100.0, percents));
+}
+
+// TEXTBEFORE and TEXTAFTER: the n-th delimiter from the start (from the end for a negative n);
+// match mode 1 ignores case; match end 1 lets the end (or start) of the text act as delimiter.
+void TextAround(TResult& result, const TArgs& args, bool before) {
+  std::string text, delimiter;
+  if (!TextArg(args[0], text, result) || !TextArg(args[1], delimiter, result)) return;
+  int64_t instance = 1, matchMode = 0, matchEnd = 0;
+  if (!IsAbsent(args, 2) && !IntegerArg(args[2], instance, result)) return;
+  if (!IsAbsent(args, 3) && !IntegerArg(args[3], matchMode, result)) return;
+  if (!IsAbsent(args, 4) && !IntegerArg(args[4], matchEnd, result)) return;
+  if (instance == 0 || matchMode < 0 || matchMode > 1 || matchEnd < 0 || matchEnd > 1 ||
+      std::llabs(instance) > static_cast<int64_t>(text.size()) + 1)
+    return MakeErrorResult(result, errWrongType);
+  std::string hay = matchMode ? Utf8Lower(text) : text;
+  std::string needle = matchMode ? Utf8Lower(delimiter) : delimiter;
+  if (hay.size() != text.size()) hay = text, needle = delimiter;  // case mapping changed lengths
+  // Positions (byte offsets) of the delimiter occurrences, and their length.
+  std::vector<size_t> hits;
+  if (needle.empty()) {
+    hits = {instance > 0 ? size_t{0} : text.size()};
+  } else {
+    for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + needle.size()))
+      hits.push_back(p);
+  }
+  size_t count = hits.size();
+  size_t k = static_cast<size_t>(std::llabs(instance));
+  size_t start, end;  // the delimiter found
+  if (needle.empty()) {
+    start = end = hits[0];
+  } else if (k <= count) {
+    start = instance > 0 ? hits[k - 1] : hits[count - k];
+    end = start + needle.size();
+  } else if (matchEnd && k == count + 1) {
+    start = end = instance > 0 ? text.size() : 0;
+  } else {
+    if (!IsAbsent(args, 5)) {
+      result = args[5];
+      return;
+    }
+    return MakeErrorResult(result, errArgError);
+  }
+  MakeStringResult(result, before ? text.substr(0, start) : text.substr(end));
+}
+void FnTextBefore(TResult& r, const TArgs& a) { TextAround(r, a, true); }
+void FnTextAfter(TResult& r, const TArgs& a) { TextAround(r, a, false); }
+
+// ---- Regular expressions (PCRE2, UTF-8) ------------------------------------------------------
+
+class TRegex {
+ public:
+  TRegex(const std::string& pattern, bool ignoreCase) {
+    int error;
+    PCRE2_SIZE offset;
+    uint32_t options = PCRE2_UTF | PCRE2_UCP | (ignoreCase ? PCRE2_CASELESS : 0);
+    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
+                          &error, &offset, nullptr);
+    if (code_) data_ = pcre2_match_data_create_from_pattern(code_, nullptr);
+  }
+  ~TRegex() {
+    if (data_) pcre2_match_data_free(data_);
+    if (code_) pcre2_code_free(code_);
+  }
+  TRegex(const TRegex&) = delete;
+  TRegex& operator=(const TRegex&) = delete;
+  bool Valid() const { return code_ && data_; }
+  // The match at or after `from`: false when there is none (or the text is not UTF-8).
+  bool Match(const std::string& text, size_t from, size_t& start, size_t& end) {
+    int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from, 0,
+                         data_, nullptr);
+    if (rc < 0) return false;
+    PCRE2_SIZE* v = pcre2_get_ovector_pointer(data_);
+    start = v[0];
+    end = v[1];
+    return true;
+  }
+  pcre2_code* Code() const { return code_; }
+
+ private:
+  pcre2_code* code_ = nullptr;
+  pcre2_match_data* data_ = nullptr;
+};
+
+// Every match of the pattern, as byte ranges; an empty match moves one character on.
+std::vector<std::pair<size_t, size_t>> AllMatches(TRegex& re, const std::string& text) {
+  std::vector<std::pair<size_t, size_t>> out;
+  size_t from = 0, s, e;
+  while (from <= text.size() && re.Match(text, from, s, e)) {
+    out.emplace_back(s, e);
+    if (e > s) {
+      from = e;
+    } else {
+      from = e + 1;
+      while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+    }
+  }
+  return out;
+}
+
+bool CaseFlag(const TScalar& a, size_t i, bool& ignoreCase, TResult& result) {
+  double c = a.Number(i, 0);
+  if (c != 0 && c != 1) return MakeErrorResult(result, errWrongType), false;
+  ignoreCase = c == 1;
+  return true;
+}
+
+void FnRegexTest(TResult& result, const TScalar& a) {
+  bool ignoreCase;
+  if (!CaseFlag(a, 2, ignoreCase, result)) return;
+  TRegex re(a.Text(1), ignoreCase);
+  if (!re.Valid()) return MakeErrorResult(result, errWrongType);
+  size_t s, e;
+  MakeBooleanResult(result, re.Match(a.Text(0), 0, s, e));
+}
+
+void FnRegexExtract(TResult& result, const TScalar& a) {
+  bool ignoreCase;
+  if (!CaseFlag(a, 3, ignoreCase, result)) return;
+  // Modes 1 (all matches) and 2 (capture groups) answer with arrays.
+  if (a.Number(2, 0) != 0) return MakeErrorResult(result, errWrongType);
+  TRegex re(a.Text(1), ignoreCase);
+  if (!re.Valid()) return MakeErrorResult(result, errWrongType);
+  size_t s, e;
+  if (!re.Match(a.Text(0), 0, s, e)) return MakeErrorResult(result, errArgError);
+  MakeStringResult(result, a.Text(0).substr(s, e - s));
+}
+
+void FnRegexReplace(TResult& result, const TScalar& a) {
+  bool ignoreCase;
+  if (!CaseFlag(a, 4, ignoreCase, result)) return;
+  const std::string& text = a.Text(0);
+  TRegex re(a.Text(1), ignoreCase);
+  if (!re.Valid()) return MakeErrorResult(result, errWrongType);
+  int64_t occurrence = a.Int(3, 0);
+  std::vector<std::pair<size_t, size_t>> hits = AllMatches(re, text);
+  size_t from = 0;
+  uint32_t options = PCRE2_SUBSTITUTE_OVERFLOW_LENGTH;
+  if (occurrence == 0) {
+    options |= PCRE2_SUBSTITUTE_GLOBAL;
+  } else {
+    size_t k = static_cast<size_t>(std::llabs(occurrence));
+    if (k > hits.size()) return MakeStringResult(result, text);
+    from = occurrence > 0 ? hits[k - 1].first : hits[hits.size() - k].first;
+  }
+  const std::string& replacement = a.Text(2);
+  std::string out(text.size() + replacement.size() * 4 + 64, '\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    PCRE2_SIZE length = out.size();
+    int rc = pcre2_substitute(re.Code(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from,
+                              options, nullptr, nullptr,
+                              reinterpret_cast<PCRE2_SPTR>(replacement.data()), replacement.size(),
+                              reinterpret_cast<PCRE2_UCHAR*>(out.data()), &length);
+    if (rc == PCRE2_ERROR_NOMEMORY) {
+      out.resize(length);
+      continue;
+    }
+    if (rc < 0) return MakeErrorResult(result, errWrongType);
+    out.resize(length);
+    if (static_cast<int64_t>(Utf8Length(out)) > kMaxTextLength) return MakeErrorResult(result, errWrongType);
+    return MakeStringResult(result, std::move(out));
+  }
+  MakeErrorResult(result, errWrongType);
+}
+
 }  // namespace
 
 void RegisterStringFunctions(TsFunctionRegistry& r) {
@@ -249,6 +617,23 @@ void RegisterStringFunctions(TsFunctionRegistry& r) {
       {"TRIM", 'S', "S", 118, FnTrim},
       {"UPPER", 'S', "S", 113, FnUpper},
       {"VALUE", 'F', "S", 33, FnValue},
+      {"CLEAN", 'S', "S", 162, FnClean},
+      {TsBuiltinDef("_xlfn.CONCAT", 'S', "?+", 255, FnConcat).Ods("COM.MICROSOFT.CONCAT")},
+      {"DOLLAR", 'S', "Ff", 13, FnDollar},
+      {"FIND", 'I', "SSf", 124, FnFind},
+      {"FIXED", 'S', "Ffb", 14, FnFixed},
+      {TsBuiltinDef("_xlfn.NUMBERVALUE", 'F', "Sss", 255, FnNumberValue).Ods("NUMBERVALUE")},
+      {"PROPER", 'S', "S", 114, FnProper},
+      {TsBuiltinDef("_xlfn.REGEXEXTRACT", 'S', "SSff", 255, FnRegexExtract).Ods("COM.MICROSOFT.REGEXEXTRACT")},
+      {TsBuiltinDef("_xlfn.REGEXREPLACE", 'S', "SSSff", 255, FnRegexReplace).Ods("COM.MICROSOFT.REGEXREPLACE")},
+      {TsBuiltinDef("_xlfn.REGEXTEST", 'B', "SSf", 255, FnRegexTest).Ods("COM.MICROSOFT.REGEXTEST")},
+      {"SEARCH", 'I', "SSf", 82, FnSearch},
+      {"T", 'S', "?", 130, FnT},
+      {TsBuiltinDef("_xlfn.TEXTAFTER", 'S', "SSiiis", 255, FnTextAfter).Ods("COM.MICROSOFT.TEXTAFTER")},
+      {TsBuiltinDef("_xlfn.TEXTBEFORE", 'S', "SSiiis", 255, FnTextBefore).Ods("COM.MICROSOFT.TEXTBEFORE")},
+      {TsBuiltinDef("_xlfn.TEXTJOIN", 'S', "?B?+", 255, FnTextJoin).Ods("COM.MICROSOFT.TEXTJOIN")},
+      {TsBuiltinDef("_xlfn.UNICHAR", 'S', "F", 255, FnUnichar).Ods("UNICHAR")},
+      {TsBuiltinDef("_xlfn.UNICODE", 'I', "S", 255, FnUnicode).Ods("UNICODE")},
   };
   r.Add(bcStrings, kDefs);
 }
