@@ -8,6 +8,7 @@
 #include <QDoubleSpinBox>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -18,7 +19,9 @@
 #include "dialogs/worksheet/row_height_form.h"
 #include "dialogs/worksheet/worksheet_protection_form.h"
 #include "dialogs/worksheet/zoom_form.h"
+#include "controls/workbook_tab_control.h"
 #include "edit/edit_session.h"
+#include "edit/sheet_commands.h"
 #include "main_form.h"
 #include "model/sheet_protection.h"
 #include "model/worksheet.h"
@@ -348,6 +351,9 @@ TEST_F(WorksheetCommands, ViewSwitchesFollowTheSheet) {
   form_->AcUndoExecute();
   form_->AcUndoExecute();
   EXPECT_EQ(Grid().HeaderCount(), 1);
+  EXPECT_TRUE(form_->WorkbookTabControl->TabBar()->tabIcon(0).isNull());
+  form_->WorkbookSource->Execute(MakeTabColorCommand(0, scRed));
+  EXPECT_FALSE(form_->WorkbookTabControl->TabBar()->tabIcon(0).isNull()) << "the tab shows its colour";
 }
 
 }  // namespace

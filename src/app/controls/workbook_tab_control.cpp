@@ -1,6 +1,8 @@
 #include "controls/workbook_tab_control.h"
 
+#include <QIcon>
 #include <QMenu>
+#include <QPixmap>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -53,6 +55,8 @@ void TsWorkbookTabControl::SetWorkbookSource(TsWorkbookSource* source) {
     connect(source_, &TsWorkbookSource::WorkbookChanged, this, &TsWorkbookTabControl::RebuildTabs);
     connect(source_, &TsWorkbookSource::WorksheetListChanged, this, &TsWorkbookTabControl::RebuildTabs);
     connect(source_, &TsWorkbookSource::WorksheetSelected, this, &TsWorkbookTabControl::SelectActiveTab);
+    // A tab colour is a sheet setting.
+    connect(source_, &TsWorkbookSource::WorksheetChanged, this, &TsWorkbookTabControl::ShowTabColors);
   }
   RebuildTabs();
 }
@@ -65,7 +69,23 @@ void TsWorkbookTabControl::RebuildTabs() {
       tabs_->addTab(QString::fromStdString(book->GetWorksheetByIndex(i)->Name()));
   }
   rebuilding_ = false;
+  ShowTabColors();
   SelectActiveTab();
+}
+
+void TsWorkbookTabControl::ShowTabColors() {
+  TsWorkbook* book = source_ ? source_->Workbook() : nullptr;
+  if (!book || tabs_->count() != book->GetWorksheetCount()) return;
+  for (int32_t i = 0; i < book->GetWorksheetCount(); ++i) {
+    const TsColor color = book->GetWorksheetByIndex(i)->TabColor();
+    if ((color & (scNotDefined | scTransparent | scPaletteIndexMask)) != 0) {
+      tabs_->setTabIcon(i, QIcon());
+      continue;
+    }
+    QPixmap swatch(12, 12);
+    swatch.fill(QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+    tabs_->setTabIcon(i, QIcon(swatch));
+  }
 }
 
 void TsWorkbookTabControl::SelectActiveTab() {

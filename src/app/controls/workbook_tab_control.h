@@ -29,6 +29,8 @@ class TsWorkbookTabControl : public QWidget {
  private:
   void RebuildTabs();
   void SelectActiveTab();
+  // A small swatch of each sheet's tab colour before its name.
+  void ShowTabColors();
   TsWorkbookSource* source_ = nullptr;
   QTabBar* tabs_;
   bool rebuilding_ = false;
