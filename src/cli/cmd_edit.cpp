@@ -50,8 +50,17 @@ constexpr const char* kEditUsage =
     "  AI functions stay deferred: an edit never asks a service.\n";
 
 enum TEditActionKind : uint8_t {
-  eaSet, eaClear, eaInsertRows, eaDeleteRows, eaInsertCols, eaDeleteCols,
-  eaAddSheet, eaRenameSheet, eaDeleteSheet, eaUndo, eaRedo
+  eaSet,
+  eaClear,
+  eaInsertRows,
+  eaDeleteRows,
+  eaInsertCols,
+  eaDeleteCols,
+  eaAddSheet,
+  eaRenameSheet,
+  eaDeleteSheet,
+  eaUndo,
+  eaRedo
 };
 
 struct TEditActionDef {
@@ -85,8 +94,8 @@ const TEditActionDef* FindAction(const std::string& name) {
 struct TEditAction {
   const TEditActionDef* Def = nullptr;
   std::vector<std::string> Args;
-  std::string Sheet;  // of CELL or RANGE; empty: the default sheet
-  TsCellRange Range;  // CELL or RANGE
+  std::string Sheet;              // of CELL or RANGE; empty: the default sheet
+  TsCellRange Range;              // CELL or RANGE
   uint32_t Index = 0, Count = 1;  // of the lines
 
   bool IsRow() const { return Def->Kind == eaInsertRows || Def->Kind == eaDeleteRows; }
@@ -182,13 +191,17 @@ std::string ParseReference(TEditAction& action, bool singleCell) {
 
 std::string CheckAction(TEditAction& action) {
   switch (action.Def->Kind) {
-    case eaSet: return ParseReference(action, true);
-    case eaClear: return ParseReference(action, false);
+    case eaSet:
+      return ParseReference(action, true);
+    case eaClear:
+      return ParseReference(action, false);
     case eaInsertRows:
     case eaDeleteRows:
     case eaInsertCols:
-    case eaDeleteCols: return ParseLines(action);
-    default: return {};
+    case eaDeleteCols:
+      return ParseLines(action);
+    default:
+      return {};
   }
 }
 
@@ -198,7 +211,8 @@ TEditAction TakeAction(const std::vector<std::string>& args, size_t& i, size_t n
   action.Def = FindAction(args[i]);
   if (!action.Def) throw TUsageProblem{"unknown action '" + args[i] + "'"};
   ++i;
-  for (int n = 0; n < action.Def->ArgCount && i < args.size(); ++n) action.Args.push_back(args[i++]);
+  for (int n = 0; n < action.Def->ArgCount && i < args.size(); ++n)
+    action.Args.push_back(args[i++]);
   auto problem = [&](const std::string& what) {
     return TUsageProblem{fmt::format("action {} \"{}\": {}", number, action.Text(), what)};
   };
@@ -267,10 +281,12 @@ int32_t SheetIndex(const TsWorkbook& book, const std::string& name) {
 
 // The sheet a cell, range or line action works on: the one its reference names, else the one
 // --sheet names, else the active one (which add-sheet changes, as in the window).
-int32_t TargetSheet(const TsWorkbook& book, const TEditAction& action, const std::string& sheetOption) {
+int32_t TargetSheet(const TsWorkbook& book, const TEditAction& action,
+                    const std::string& sheetOption) {
   if (!action.Sheet.empty()) return SheetIndex(book, action.Sheet);
   if (!sheetOption.empty()) return SheetIndex(book, sheetOption);
-  const TsWorksheet* sheet = book.ActiveWorksheet() ? book.ActiveWorksheet() : book.GetFirstWorksheet();
+  const TsWorksheet* sheet =
+      book.ActiveWorksheet() ? book.ActiveWorksheet() : book.GetFirstWorksheet();
   return book.GetWorksheetIndex(sheet);
 }
 
@@ -292,11 +308,15 @@ std::unique_ptr<TsEditCommand> MakeCommand(const TsWorkbook& book, const TEditAc
     case eaDeleteCols:
       return std::make_unique<TsDeleteLinesCommand>(TargetSheet(book, action, sheetOption),
                                                     action.IsRow(), action.Index, action.Count);
-    case eaAddSheet: return std::make_unique<TsAddSheetCommand>(action.Args[0]);
+    case eaAddSheet:
+      return std::make_unique<TsAddSheetCommand>(action.Args[0]);
     case eaRenameSheet:
-      return std::make_unique<TsRenameSheetCommand>(SheetIndex(book, action.Args[0]), action.Args[1]);
-    case eaDeleteSheet: return std::make_unique<TsDeleteSheetCommand>(SheetIndex(book, action.Args[0]));
-    default: return nullptr;
+      return std::make_unique<TsRenameSheetCommand>(SheetIndex(book, action.Args[0]),
+                                                    action.Args[1]);
+    case eaDeleteSheet:
+      return std::make_unique<TsDeleteSheetCommand>(SheetIndex(book, action.Args[0]));
+    default:
+      return nullptr;
   }
 }
 
@@ -310,7 +330,8 @@ void RunAction(TsEditSession& session, const TEditAction& action, const std::str
       if (!session.CanRedo()) throw TActionFailure{"nothing to redo"};
       session.Redo();
       break;
-    default: session.Execute(MakeCommand(session.Workbook(), action, sheetOption));
+    default:
+      session.Execute(MakeCommand(session.Workbook(), action, sheetOption));
   }
 }
 
@@ -339,7 +360,8 @@ void WriteBook(TsWorkbook& book, const TEditOptions& options, const TFileOptions
 }
 
 int EditUsage(FILE* err, const std::string& what) {
-  fmt::print(err, "cellora-cli edit: {}\nTry 'cellora-cli edit --help' for more information.\n", what);
+  fmt::print(err, "cellora-cli edit: {}\nTry 'cellora-cli edit --help' for more information.\n",
+             what);
   return 2;
 }
 
@@ -351,7 +373,8 @@ int RunEdit(const std::vector<std::string>& args, FILE* out, FILE* err) {
   try {
     options = ParseEditArguments(args);
     if (options.Help) return fmt::print(out, "{}", kEditUsage), 0;
-    if (std::string problem = ParseFileOptions(options.FileArgs, true, fileOptions); !problem.empty())
+    if (std::string problem = ParseFileOptions(options.FileArgs, true, fileOptions);
+        !problem.empty())
       return EditUsage(err, problem);
     if (options.Output.empty() && !fileOptions.To.empty())
       return EditUsage(err, "--to needs -o: FILE itself keeps its format");
