@@ -22,7 +22,10 @@ constexpr const char* kUsage =
     "  calc FILE [-o OUT]                   recalculate every formula, then write OUT or dump\n"
     "  convert IN OUT [--from NAME] [--to NAME]   convert a file (formats by technical name)\n"
     "  dump FILE [--from NAME]              print every non-empty cell, one per line\n"
-    "  (convert, dump and calc accept --csv-delimiter C, --csv-encoding NAME, --csv-no-detect)\n"
+    "  edit FILE [-o OUT] ACTION...         run editing actions in order, then write OUT or FILE\n"
+    "       (set, clear, insert-rows, delete-rows, insert-cols, delete-cols, add-sheet,\n"
+    "        rename-sheet, delete-sheet, undo, redo: see 'cellora-cli edit --help')\n"
+    "  (convert, dump, calc and edit accept --csv-delimiter C, --csv-encoding NAME, --csv-no-detect)\n"
     "  (eval and calc accept --no-defer and --config INI for the AI functions)\n";
 
 int UsageError(FILE* err, const std::string& what) {
@@ -49,6 +52,7 @@ int Run(const std::vector<std::string>& args, FILE* out, FILE* err) {
   if (first == "convert") return RunConvert({args.begin() + 1, args.end()}, out, err);
   if (first == "dump") return RunDump({args.begin() + 1, args.end()}, out, err);
   if (first == "calc") return RunCalc({args.begin() + 1, args.end()}, out, err);
+  if (first == "edit") return RunEdit({args.begin() + 1, args.end()}, out, err);
   if (!first.empty() && first[0] == '-') return UsageError(err, "unknown option '" + first + "'");
   return UsageError(err, "unknown command '" + first + "'");
 }

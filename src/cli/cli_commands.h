@@ -24,6 +24,9 @@ int RunDump(const std::vector<std::string>& args, FILE* out, FILE* err);
 // calc FILE [-o OUT] [--no-defer] [--config INI] [--from NAME] [--to NAME] [--csv-...].
 int RunCalc(const std::vector<std::string>& args, FILE* out, FILE* err);
 
+// edit FILE [-o OUT] [--sheet NAME] ACTION...: editing commands run in order, then written.
+int RunEdit(const std::vector<std::string>& args, FILE* out, FILE* err);
+
 // The dump lines of every sheet: one tab-separated line per non-empty cell.
 void DumpWorkbook(TsWorkbook& book, FILE* out);
 
