@@ -80,14 +80,20 @@ std::string TFormulaCache::GetCachedFormula(const TsWorksheet* sheet, uint32_t r
 void TFormulaCache::SetAnswer(const TsWorksheet* sheet, uint32_t row, uint32_t col,
                               const std::string& rawFormula, const TsExpressionResult& answer) {
   Entry(sheet, row, col).Answers[rawFormula] = answer;
+  byQuery_[rawFormula] = answer;
 }
 
 const TsExpressionResult* TFormulaCache::Answer(const TsWorksheet* sheet, uint32_t row, uint32_t col,
                                                 std::string_view rawFormula) const {
   const auto it = entries_.find(FormulaCacheKey(sheet, row, col));
-  if (it == entries_.end()) return nullptr;
-  const auto answer = it->second.Answers.find(rawFormula);
-  return answer == it->second.Answers.end() ? nullptr : &answer->second;
+  if (it != entries_.end()) {
+    const auto answer = it->second.Answers.find(rawFormula);
+    if (answer != it->second.Answers.end()) return &answer->second;
+  }
+  // A cell that moved (rows or columns inserted or deleted above it) or a copy of the formula
+  // asks the same query: its paid answer still holds.
+  const auto same = byQuery_.find(rawFormula);
+  return same == byQuery_.end() ? nullptr : &same->second;
 }
 
 void TFormulaCache::DropSheet(const TsWorksheet* sheet) {

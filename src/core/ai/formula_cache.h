@@ -32,7 +32,8 @@ class TFormulaCache {
   // back), each bought with a request.
   void SetAnswer(const TsWorksheet* sheet, uint32_t row, uint32_t col, const std::string& rawFormula,
                  const TsExpressionResult& answer);
-  // The answer remembered for exactly this query in that cell, or nullptr.
+  // The answer remembered for exactly this query in that cell, else the last answer any cell got
+  // for the same query, or nullptr.
   const TsExpressionResult* Answer(const TsWorksheet* sheet, uint32_t row, uint32_t col,
                                    std::string_view rawFormula) const;
 
@@ -43,7 +44,10 @@ class TFormulaCache {
   void Prune(const TsWorkbook& book);
 
   size_t Count() const { return entries_.size(); }
-  void Clear() { entries_.clear(); }
+  void Clear() {
+    entries_.clear();
+    byQuery_.clear();
+  }
 
  private:
   struct TEntry {
@@ -56,6 +60,8 @@ class TFormulaCache {
   TEntry& Entry(const TsWorksheet* sheet, uint32_t row, uint32_t col);
 
   std::map<std::string, TEntry> entries_;  // sorted by key
+  // Every answer by its query text, kept when its cell's entry goes (the cell moved).
+  std::map<std::string, TsExpressionResult, std::less<>> byQuery_;
 };
 
 }  // namespace cellora

@@ -359,6 +359,20 @@ TEST_F(AIFunctions, DeferralKeepsAnswersAlreadyReceived) {
   EXPECT_EQ(server.Requests().size(), 1u);
 }
 
+// Inserting rows moves an AI cell; the calculation before saving must not turn its paid answer
+// into "Deferred".
+TEST_F(AIFunctions, DeferralKeepsTheAnswerOfACellThatMoved) {
+  sheet->WriteText(0, 0, "France");
+  server.Enqueue(LocalAnswer("Paris"));
+  EXPECT_EQ(Calc("=ASK_LOCAL1(A1,\"Capital?\")"), "Paris");
+  defer = true;
+  sheet->InsertRowsOrCols(0, 2, true);  // C1 is C3 now
+  ai.FormulaCache.Prune(book);          // C1 holds no AI formula any more
+  CalcFormulas(book);
+  EXPECT_EQ(sheet->ReadAsText(2, 2), "Paris");
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
 TEST_F(AIFunctions, DeferralKeepsTheAnswerOfNestedCalls) {
   server.Enqueue(PerplexityAnswer("Paris"));
   server.Enqueue(LocalAnswer("2.1 million"));
