@@ -244,15 +244,42 @@ void TsWorkbook::GetLastRowColIndex(uint32_t& lastRow, uint32_t& lastCol) const 
 
 // --- Cell ranges as text -----------------------------------------------------------------------
 
-static std::string_view StripOneQuotePair(std::string_view s) {
-  if (!s.empty() && s.front() == '\'') s.remove_prefix(1);
-  if (!s.empty() && s.back() == '\'') s.remove_suffix(1);
-  return s;
+// Splits "Sheet!ref" or "'My sheet'!ref" into the sheet name (quotes removed, doubled quotes made
+// single) and the reference. A quoted name may hold "!"; false for an unclosed quote.
+static bool SplitSheetPrefix(std::string_view text, bool& hasSheet, std::string& name,
+                             std::string_view& rest) {
+  hasSheet = false;
+  rest = text;
+  if (!text.empty() && text.front() == '\'') {
+    name.clear();
+    size_t i = 1;
+    for (; i < text.size(); ++i) {
+      if (text[i] != '\'') {
+        name += text[i];
+      } else if (i + 1 < text.size() && text[i + 1] == '\'') {
+        name += '\'';
+        ++i;
+      } else {
+        break;
+      }
+    }
+    if (i >= text.size() || i + 1 >= text.size() || text[i + 1] != '!') return false;
+    hasSheet = true;
+    rest = text.substr(i + 2);
+    return true;
+  }
+  const size_t bang = text.find('!');
+  if (bang == std::string_view::npos) return true;
+  hasSheet = true;
+  name = text.substr(0, bang);
+  rest = text.substr(bang + 1);
+  return true;
 }
 
 static bool ParseRangePart(std::string_view part, TsCellRange& range) {
-  size_t bang = part.find('!');
-  if (bang != std::string_view::npos) part = part.substr(bang + 1);
+  bool hasSheet = false;
+  std::string name;
+  if (!SplitSheetPrefix(part, hasSheet, name, part)) return false;
   if (part.find(':') != std::string_view::npos)
     return ParseCellRangeString(part, range.Row1, range.Col1, range.Row2, range.Col2);
   if (!ParseCellString(part, range.Row1, range.Col1)) return false;
@@ -266,11 +293,12 @@ bool TsWorkbook::TryStrToCellRanges(std::string_view text, TsWorksheet*& sheet,
   ranges.clear();
   sheet = nullptr;
   if (text.empty()) return false;
-  size_t bang = text.find('!');
-  if (bang != std::string_view::npos) {
-    sheet = GetWorksheetByName(StripOneQuotePair(text.substr(0, bang)));
+  bool hasSheet = false;
+  std::string name;
+  if (!SplitSheetPrefix(text, hasSheet, name, text)) return false;
+  if (hasSheet) {
+    sheet = GetWorksheetByName(name);
     if (!sheet) return false;
-    text = text.substr(bang + 1);
   } else {
     sheet = activeWorksheet_;
   }

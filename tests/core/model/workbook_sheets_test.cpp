@@ -155,6 +155,12 @@ TEST(WorkbookSheets, TryStrToCellRanges) {
   TsCellRange range;
   EXPECT_TRUE(book.TryStrToCellRange("data!C4:D5", sheet, range));
   EXPECT_EQ(range, (TsCellRange{3, 2, 4, 3}));
+  // Quoted names may hold "!" and doubled quotes.
+  TsWorksheet* quoted = book.AddWorksheet("It's!");
+  ASSERT_TRUE(book.TryStrToCellRange("'It''s!'!B3", sheet, range));
+  EXPECT_EQ(sheet, quoted);
+  EXPECT_EQ(range, (TsCellRange{2, 1, 2, 1}));
+  EXPECT_FALSE(book.TryStrToCellRange("'It''s!B3", sheet, range)) << "unclosed quote";
 }
 
 TEST(WorkbookSheets, PrepareBeforeReadingAndWriting) {
