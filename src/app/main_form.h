@@ -136,6 +136,7 @@ class TMainForm : public QMainWindow {
   // Rows (columns) the row (column) commands work on: those of the selection, or the current one
   // when the selection covers the whole sheet that way.
   std::vector<std::pair<uint32_t, uint32_t>> SelectedLines(bool isRow) const;
+  void InsertOrDeleteLines(bool isRow, bool insert);
   void AcUndoExecute();
   void AcRedoExecute();
   void AcAddWorksheetExecute();

@@ -263,76 +263,53 @@ std::vector<TsLineSpan> Spans(const std::vector<std::pair<uint32_t, uint32_t>>& 
 }  // namespace
 
 // The cursor and the selection move with the data (the sheet moves them; the grid follows).
-void TMainForm::AcRowAddExecute() {
-  if (!WorkbookSource->Worksheet() || CurrentSheetRow() < 0) return;
-  WorkbookSource->Execute(MakeInsertLinesCommand(WorkbookSource->WorksheetIndex(), true, Spans(SelectedLines(true))));
+void TMainForm::InsertOrDeleteLines(bool isRow, bool insert) {
+  if (!WorkbookSource->Worksheet() || (isRow ? CurrentSheetRow() : CurrentSheetCol()) < 0) return;
+  const int32_t sheet = WorkbookSource->WorksheetIndex();
+  const auto spans = Spans(SelectedLines(isRow));
+  WorkbookSource->Execute(insert ? MakeInsertLinesCommand(sheet, isRow, spans)
+                                 : MakeDeleteLinesCommand(sheet, isRow, spans));
 }
 
-void TMainForm::AcColAddExecute() {
-  if (!WorkbookSource->Worksheet() || CurrentSheetCol() < 0) return;
-  WorkbookSource->Execute(MakeInsertLinesCommand(WorkbookSource->WorksheetIndex(), false, Spans(SelectedLines(false))));
+void TMainForm::AcRowAddExecute() { InsertOrDeleteLines(true, true); }
+void TMainForm::AcColAddExecute() { InsertOrDeleteLines(false, true); }
+void TMainForm::AcRowDeleteExecute() { InsertOrDeleteLines(true, false); }
+void TMainForm::AcColDeleteExecute() { InsertOrDeleteLines(false, false); }
+
+namespace {
+
+// Hides or shows the rows (columns) of every selected range.
+void HideLines(TsWorkbookSource& source, const TsWorksheetGrid& grid, bool isRow, bool hide) {
+  if (!source.Worksheet()) return;
+  source.Execute(MakeHideLinesCommand(source.WorksheetIndex(), isRow,
+                                      LineSpansOf(grid.SelectedRanges(), isRow), hide));
 }
 
-void TMainForm::AcRowDeleteExecute() {
-  if (!WorkbookSource->Worksheet() || CurrentSheetRow() < 0) return;
-  WorkbookSource->Execute(MakeDeleteLinesCommand(WorkbookSource->WorksheetIndex(), true, Spans(SelectedLines(true))));
+// The page break above (left of) the current cell; nothing on a header.
+void SetPageBreak(TsWorkbookSource& source, TsWorksheetGrid& grid, int64_t index, bool isRow, bool add) {
+  if (!source.Worksheet() || index < 0) return;
+  source.Execute(MakePageBreakCommand(source.WorksheetIndex(), isRow, static_cast<uint32_t>(index), add));
+  grid.Redraw();
 }
 
-void TMainForm::AcColDeleteExecute() {
-  if (!WorkbookSource->Worksheet() || CurrentSheetCol() < 0) return;
-  WorkbookSource->Execute(MakeDeleteLinesCommand(WorkbookSource->WorksheetIndex(), false, Spans(SelectedLines(false))));
-}
+}  // namespace
 
-void TMainForm::AcHideRowsExecute() {
-  if (!WorkbookSource->Worksheet()) return;
-  WorkbookSource->Execute(MakeHideLinesCommand(WorkbookSource->WorksheetIndex(), true,
-                                               LineSpansOf(WorksheetGrid->SelectedRanges(), true), true));
-}
-
-void TMainForm::AcShowRowsExecute() {
-  if (!WorkbookSource->Worksheet()) return;
-  WorkbookSource->Execute(MakeHideLinesCommand(WorkbookSource->WorksheetIndex(), true,
-                                               LineSpansOf(WorksheetGrid->SelectedRanges(), true), false));
-}
-
-void TMainForm::AcHideColsExecute() {
-  if (!WorkbookSource->Worksheet()) return;
-  WorkbookSource->Execute(MakeHideLinesCommand(WorkbookSource->WorksheetIndex(), false,
-                                               LineSpansOf(WorksheetGrid->SelectedRanges(), false), true));
-}
-
-void TMainForm::AcShowColsExecute() {
-  if (!WorkbookSource->Worksheet()) return;
-  WorkbookSource->Execute(MakeHideLinesCommand(WorkbookSource->WorksheetIndex(), false,
-                                               LineSpansOf(WorksheetGrid->SelectedRanges(), false), false));
-}
+void TMainForm::AcHideRowsExecute() { HideLines(*WorkbookSource, *WorksheetGrid, true, true); }
+void TMainForm::AcShowRowsExecute() { HideLines(*WorkbookSource, *WorksheetGrid, true, false); }
+void TMainForm::AcHideColsExecute() { HideLines(*WorkbookSource, *WorksheetGrid, false, true); }
+void TMainForm::AcShowColsExecute() { HideLines(*WorkbookSource, *WorksheetGrid, false, false); }
 
 void TMainForm::AcAddPageBreakRowExecute() {
-  const int64_t row = CurrentSheetRow();
-  if (!WorkbookSource->Worksheet() || row < 0) return;
-  WorkbookSource->Execute(MakePageBreakCommand(WorkbookSource->WorksheetIndex(), true, static_cast<uint32_t>(row), true));
-  WorksheetGrid->Redraw();
+  SetPageBreak(*WorkbookSource, *WorksheetGrid, CurrentSheetRow(), true, true);
 }
-
 void TMainForm::AcRemovePageBreakRowExecute() {
-  const int64_t row = CurrentSheetRow();
-  if (!WorkbookSource->Worksheet() || row < 0) return;
-  WorkbookSource->Execute(MakePageBreakCommand(WorkbookSource->WorksheetIndex(), true, static_cast<uint32_t>(row), false));
-  WorksheetGrid->Redraw();
+  SetPageBreak(*WorkbookSource, *WorksheetGrid, CurrentSheetRow(), true, false);
 }
-
 void TMainForm::AcAddPageBreakColExecute() {
-  const int64_t col = CurrentSheetCol();
-  if (!WorkbookSource->Worksheet() || col < 0) return;
-  WorkbookSource->Execute(MakePageBreakCommand(WorkbookSource->WorksheetIndex(), false, static_cast<uint32_t>(col), true));
-  WorksheetGrid->Redraw();
+  SetPageBreak(*WorkbookSource, *WorksheetGrid, CurrentSheetCol(), false, true);
 }
-
 void TMainForm::AcRemovePageBreakColExecute() {
-  const int64_t col = CurrentSheetCol();
-  if (!WorkbookSource->Worksheet() || col < 0) return;
-  WorkbookSource->Execute(MakePageBreakCommand(WorkbookSource->WorksheetIndex(), false, static_cast<uint32_t>(col), false));
-  WorksheetGrid->Redraw();
+  SetPageBreak(*WorkbookSource, *WorksheetGrid, CurrentSheetCol(), false, false);
 }
 
 void TMainForm::AcFrozenRowsExecute() {

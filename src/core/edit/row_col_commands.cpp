@@ -279,26 +279,32 @@ size_t TsDeleteLinesCommand::MemoryUsed() const {
          cols_.capacity() * sizeof(TCol);
 }
 
-std::unique_ptr<TsEditCommand> MakeInsertLinesCommand(int32_t sheet, bool isRow,
-                                                      const std::vector<TsLineSpan>& spans) {
+namespace {
+
+// One command per span, from the last span up, as one undo step.
+template <class TCommand>
+std::unique_ptr<TsEditCommand> LinesCommand(int32_t sheet, bool isRow,
+                                            const std::vector<TsLineSpan>& spans,
+                                            const char* caption) {
   std::vector<std::unique_ptr<TsEditCommand>> parts;
   for (auto it = spans.rbegin(); it != spans.rend(); ++it)
-    parts.push_back(std::make_unique<TsInsertLinesCommand>(sheet, isRow, it->First,
-                                                           it->Last - it->First + 1));
+    parts.push_back(std::make_unique<TCommand>(sheet, isRow, it->First, it->Last - it->First + 1));
   if (parts.size() == 1) return std::move(parts.front());
-  return std::make_unique<TsCompositeCommand>(isRow ? "Insert rows" : "Insert columns",
-                                              std::move(parts));
+  return std::make_unique<TsCompositeCommand>(caption, std::move(parts));
+}
+
+}  // namespace
+
+std::unique_ptr<TsEditCommand> MakeInsertLinesCommand(int32_t sheet, bool isRow,
+                                                      const std::vector<TsLineSpan>& spans) {
+  return LinesCommand<TsInsertLinesCommand>(sheet, isRow, spans,
+                                            isRow ? "Insert rows" : "Insert columns");
 }
 
 std::unique_ptr<TsEditCommand> MakeDeleteLinesCommand(int32_t sheet, bool isRow,
                                                       const std::vector<TsLineSpan>& spans) {
-  std::vector<std::unique_ptr<TsEditCommand>> parts;
-  for (auto it = spans.rbegin(); it != spans.rend(); ++it)
-    parts.push_back(std::make_unique<TsDeleteLinesCommand>(sheet, isRow, it->First,
-                                                           it->Last - it->First + 1));
-  if (parts.size() == 1) return std::move(parts.front());
-  return std::make_unique<TsCompositeCommand>(isRow ? "Delete rows" : "Delete columns",
-                                              std::move(parts));
+  return LinesCommand<TsDeleteLinesCommand>(sheet, isRow, spans,
+                                            isRow ? "Delete rows" : "Delete columns");
 }
 
 }  // namespace cellora

@@ -6,6 +6,7 @@
 
 #include "app_messages.h"
 #include "dialogs/ai/settings_form_fields.h"
+#include "dialogs/dialog_buttons.h"
 #include "message_box.h"
 
 namespace cellora::app {
@@ -26,7 +27,7 @@ TAskLocalSettingsForm::TAskLocalSettingsForm(QWidget* parent) : QDialog(parent) 
   edtAPIModel = AddTextField(*form, "edtAPIModel", "API Model:");
   edtMaxInputLen = AddDigitsField(*form, "edtMaxInputLen", "Max. Input Length:");
   edtMaxRetries = AddDigitsField(*form, "edtMaxRetries", "Max. Retries:");
-  AddButtons(*this, *outer, btnOK, btnCancel);
+  AddOkCancel(*this, *outer, btnOK, btnCancel);
 }
 
 void TAskLocalSettingsForm::LoadSettings(const TAskLocalSettings& settings) {

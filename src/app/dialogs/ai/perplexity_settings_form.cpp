@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/ai/settings_form_fields.h"
+#include "dialogs/dialog_buttons.h"
 
 namespace cellora::app {
 
@@ -28,7 +29,7 @@ TPerplexitySettingsForm::TPerplexitySettingsForm(QWidget* parent) : QDialog(pare
   edtMaxInputLen = AddDigitsField(*form, "edtMaxInputLen", "Max. Input Length:");
   edtAPIDelay = AddDigitsField(*form, "edtAPIDelay", "API Delay (miliseconds):");
   edtMaxRetries = AddDigitsField(*form, "edtMaxRetries", "Max. Retries:");
-  AddButtons(*this, *outer, btnOK, btnCancel);
+  AddOkCancel(*this, *outer, btnOK, btnCancel);
 }
 
 void TPerplexitySettingsForm::LoadSettings(const TPerplexitySettings& settings) {

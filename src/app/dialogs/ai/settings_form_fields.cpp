@@ -42,21 +42,6 @@ QLineEdit* AddDigitsField(QFormLayout& form, const char* name, const char* label
   return field;
 }
 
-void AddButtons(QDialog& dialog, QVBoxLayout& outer, QPushButton*& ok, QPushButton*& cancel) {
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  ok = new QPushButton(QStringLiteral("OK"), &dialog);
-  ok->setObjectName(QStringLiteral("btnOK"));
-  ok->setDefault(true);
-  cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
-  cancel->setObjectName(QStringLiteral("btnCancel"));
-  row->addWidget(ok);
-  row->addWidget(cancel);
-  outer.addLayout(row);
-  QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-  QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-}
-
 int32_t FieldInteger(const QLineEdit& field, int32_t fallback) {
   bool ok = false;
   const int value = field.text().toInt(&ok, 10);

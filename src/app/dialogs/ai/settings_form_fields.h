@@ -19,8 +19,6 @@ QFormLayout* BuildSettingsFrame(QDialog& dialog, const QString& banner, QVBoxLay
 QLineEdit* AddTextField(QFormLayout& form, const char* name, const char* label);
 // A labelled field that accepts digits only.
 QLineEdit* AddDigitsField(QFormLayout& form, const char* name, const char* label);
-// OK and Cancel at the bottom; OK runs the dialog's accept(), Cancel its reject().
-void AddButtons(QDialog& dialog, QVBoxLayout& outer, QPushButton*& ok, QPushButton*& cancel);
 
 // The field as a decimal integer, or `fallback` when it is not one (empty, too large).
 int32_t FieldInteger(const QLineEdit& field, int32_t fallback);

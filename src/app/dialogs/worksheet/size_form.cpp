@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dialogs/worksheet/dialog_buttons.h"
+#include "dialogs/dialog_buttons.h"
 
 namespace cellora::app {
 

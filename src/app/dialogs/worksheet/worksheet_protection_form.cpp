@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialogs/worksheet/dialog_buttons.h"
+#include "dialogs/dialog_buttons.h"
 
 namespace cellora::app {
 

@@ -1,4 +1,4 @@
-// OK and Cancel at the bottom of the worksheet dialogs.
+// OK and Cancel at the bottom of the program's dialogs.
 #pragma once
 
 class QBoxLayout;

@@ -1,4 +1,4 @@
-#include "dialogs/worksheet/dialog_buttons.h"
+#include "dialogs/dialog_buttons.h"
 
 #include <QBoxLayout>
 #include <QDialog>
