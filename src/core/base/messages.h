@@ -63,6 +63,7 @@ inline constexpr const char* kCellProtected = "Cell %s of the protected workshee
 inline constexpr const char* kSheetProtected = "The worksheet \"%s\" is protected. Unprotect it to %s.";
 inline constexpr const char* kLastWorksheet = "A workbook must keep at least one worksheet.";
 inline constexpr const char* kWrongSheetPassword = "The password is not correct.";
+inline constexpr const char* kPastePastSheetEnd = "The cells do not fit: they would reach past the last row or column of the sheet.";
 
 // HTTP client
 inline constexpr const char* kHttpSetupFailed = "Could not set up the HTTP %s.";

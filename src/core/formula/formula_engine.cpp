@@ -1,5 +1,7 @@
 #include "formula/formula_engine.h"
 
+#include <algorithm>
+
 #include <typeinfo>
 
 #include "formula/builtins/builtins.h"
@@ -132,6 +134,53 @@ bool TsCelloraFormulaEngine::FixMovedCell(TsWorksheet& sheet, TsFormula& formula
     c->Col = toCol;
     return true;
   });
+}
+
+bool TsCelloraFormulaEngine::FixMovedBlock(TsWorksheet& sheet, TsFormula& formula,
+                                           const TsWorksheet& movedSheet, const TsCellRange& area,
+                                           const TsWorksheet& toSheet, int64_t dRow, int64_t dCol,
+                                           bool apply) {
+  TsWorkbook& book = sheet.Book();
+  const int32_t toIndex = book.GetWorksheetIndex(&toSheet);
+  const bool otherSheet = &toSheet != &movedSheet;
+  // A reference that followed its cells onto another sheet names that sheet, unless it is the
+  // formula's own.
+  auto retarget = [&](bool& hasSheet, auto&... indexes) {
+    if (!otherSheet) return;
+    hasSheet = &toSheet != &sheet;
+    ((indexes = toIndex), ...);
+  };
+  auto move = [&](uint32_t& row, uint32_t& col) {
+    row = static_cast<uint32_t>(int64_t{row} + dRow);
+    col = static_cast<uint32_t>(int64_t{col} + dCol);
+  };
+  auto visit = [&](TsExprNode& node) {
+    if (auto* c = dynamic_cast<TsCellExprNode*>(&node)) {
+      if (c->Error != errOK || c->GetSheet() != &movedSheet || !area.Contains(c->Row, c->Col))
+        return false;
+      if (apply) {
+        move(c->Row, c->Col);
+        retarget(c->HasSheet, c->SheetIndex);
+      }
+      return true;
+    }
+    auto* g = dynamic_cast<TsCellRangeExprNode*>(&node);
+    if (!g || g->Error != errOK) return false;
+    const TsWorksheet* on = g->HasSheet ? (g->Sheet1 == g->Sheet2 ? book.GetWorksheetByIndex(g->Sheet1) : nullptr)
+                                        : g->Worksheet;
+    if (on != &movedSheet) return false;
+    const uint32_t r1 = std::min(g->Row1, g->Row2), r2 = std::max(g->Row1, g->Row2);
+    const uint32_t c1 = std::min(g->Col1, g->Col2), c2 = std::max(g->Col1, g->Col2);
+    if (!area.Contains(r1, c1) || !area.Contains(r2, c2)) return false;  // only whole ranges move
+    if (apply) {
+      move(g->Row1, g->Col1);
+      move(g->Row2, g->Col2);
+      retarget(g->HasSheet, g->Sheet1, g->Sheet2);
+    }
+    return true;
+  };
+  if (apply) return WalkReferences(sheet, formula, visit);
+  return FormulaParser(sheet, formula).IterateNodes(visit);
 }
 
 bool TsCelloraFormulaEngine::FixReferences(TsWorksheet& sheet, TsFormula& formula,

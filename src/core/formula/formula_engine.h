@@ -21,6 +21,9 @@ class TsCelloraFormulaEngine : public TsFormulaEngine {
   bool FixRemovedSheet(TsWorksheet& sheet, TsFormula& formula, int32_t removedIndex) override;
   bool FixMovedCell(TsWorksheet& sheet, TsFormula& formula, const TsWorksheet& movedSheet,
                     uint32_t fromRow, uint32_t fromCol, uint32_t toRow, uint32_t toCol) override;
+  bool FixMovedBlock(TsWorksheet& sheet, TsFormula& formula, const TsWorksheet& movedSheet,
+                     const TsCellRange& area, const TsWorksheet& toSheet, int64_t dRow,
+                     int64_t dCol, bool apply) override;
   bool FixReferences(TsWorksheet& sheet, TsFormula& formula, const TsWorksheet& editedSheet,
                      uint32_t index, bool isRow, bool isDelete) override;
   TsRowColFixResult FixRowColReferences(TsWorksheet& sheet, TsFormula& formula,

@@ -31,6 +31,11 @@ bool TsFormulaEngine::FixReferences(TsWorksheet&, TsFormula&, const TsWorksheet&
   throw ETabulo(msg::kFormulaEngineLacksOperation);
 }
 
+bool TsFormulaEngine::FixMovedBlock(TsWorksheet&, TsFormula&, const TsWorksheet&, const TsCellRange&,
+                                    const TsWorksheet&, int64_t, int64_t, bool) {
+  throw ETabulo(msg::kFormulaEngineLacksOperation);
+}
+
 TsRowColFixResult TsFormulaEngine::FixRowColReferences(TsWorksheet&, TsFormula&,
                                                        const TsRowColEdit&, bool) {
   throw ETabulo(msg::kFormulaEngineLacksOperation);

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/types.h"
+
 #include "model/line_shift.h"
 
 namespace cellora {
@@ -99,6 +101,14 @@ class TsFormulaEngine {
   // range references stay. Returns true when the expression changed.
   virtual bool FixMovedCell(TsWorksheet& sheet, TsFormula& formula, const TsWorksheet& movedSheet,
                             uint32_t fromRow, uint32_t fromCol, uint32_t toRow, uint32_t toCol);
+
+  // The cells of `area` on `movedSheet` moved by (dRow, dCol) onto `toSheet` (a cut and paste):
+  // references to those cells, and ranges wholly inside the area, follow them. With `apply`
+  // false nothing changes; the result tells whether it would. Returns true when the expression
+  // changes.
+  virtual bool FixMovedBlock(TsWorksheet& sheet, TsFormula& formula, const TsWorksheet& movedSheet,
+                             const TsCellRange& area, const TsWorksheet& toSheet, int64_t dRow,
+                             int64_t dCol, bool apply);
 
   // Row/column `index` of `editedSheet` was inserted (isDelete false) or deleted. Returns true
   // when the expression changed.
