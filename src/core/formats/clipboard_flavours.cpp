@@ -102,6 +102,13 @@ std::vector<std::vector<std::string>> SplitText(std::string_view text) {
   return lines;
 }
 
+// A value as typed into a cell (numbers, dates, booleans detected), except that text from another
+// program is never taken for rich-text markup, as typed text with "<" would be.
+void WriteTyped(TsWorksheet& sheet, PCell cell, const std::string& text) {
+  if (text.find('<') != std::string::npos) sheet.WriteText(cell, text);
+  else sheet.WriteCellValueAsString(cell, text);
+}
+
 void WriteField(TsWorksheet& sheet, uint32_t row, uint32_t col, const std::string& field,
                 bool formulasAsText) {
   if (field.empty()) return;
@@ -112,7 +119,7 @@ void WriteField(TsWorksheet& sheet, uint32_t row, uint32_t col, const std::strin
     return;
   }
   if (formulasAsText) sheet.WriteText(cell, field);
-  else sheet.WriteCellValueAsString(cell, field);
+  else WriteTyped(sheet, cell, field);
 }
 
 // --- HTML ------------------------------------------------------------------------------------------
@@ -391,9 +398,21 @@ std::string BlockToHtml(const TsClipboardBlock& block) {
 }
 
 bool BlockFromHtml(std::string_view html, const TsWorkbook& like, TsClipboardBlock& result) {
+  // The first table outside comments.
   const std::string lower = Lower(html);
-  const size_t table = lower.find("<table");
-  if (table == std::string::npos) return false;
+  size_t table = 0;
+  for (;;) {
+    table = lower.find('<', table);
+    if (table == std::string::npos) return false;
+    if (lower.compare(table, 4, "<!--") == 0) {
+      const size_t end = lower.find("-->", table);
+      if (end == std::string::npos) return false;
+      table = end + 3;
+      continue;
+    }
+    if (lower.compare(table, 6, "<table") == 0) break;
+    ++table;
+  }
   std::vector<THtmlCell> cells;
   std::set<std::pair<uint32_t, uint32_t>> taken;  // by rowspans from rows above
   int64_t row = -1;
@@ -486,7 +505,7 @@ bool BlockFromHtml(std::string_view html, const TsWorkbook& like, TsClipboardBlo
     } else if (!text.empty()) {
       dest = sheet.GetCell(c.Row, c.Col);
       if (text.find('\n') != std::string::npos) sheet.WriteText(dest, text);
-      else sheet.WriteCellValueAsString(dest, text);
+      else WriteTyped(sheet, dest, text);
     }
     if (dest && (c.Bold || c.Italic || c.Underline)) {
       TsFontStyles styles;
