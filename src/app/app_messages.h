@@ -38,6 +38,9 @@ inline constexpr const char* kExportFailed = "The workbook could not be exported
 inline constexpr const char* kOpenFailed = "The file \"%s\" could not be opened. %s";
 inline constexpr const char* kDeleteWorksheetQuestion =
     "Delete the worksheet \"%s\"? Formulas that refer to it will show #REF!.";
+inline constexpr const char* kClipboardNoText = "Clipboard does not contain text data.";
+inline constexpr const char* kPastedAsText =
+    "These formulas could not be read in this workbook and were pasted as text:\n%s";
 inline constexpr const char* kNotAnInteger = "\"%s\" is not a valid integer value";
 inline constexpr const char* kFailedToCreateDirectory = "Failed to create directory \"%s\"";
 inline constexpr const char* kRecentFilesNotSaved = "The list of recent files could not be written to \"%s\".";

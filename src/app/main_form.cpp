@@ -316,6 +316,7 @@ void TMainForm::FormCreate() {
   // the caller right after creation (HandleCommandLine), before the configuration is read.
   CreateFileCommands();
   CreateWorksheetCommands();
+  CreateClipboardCommands();
   const int height = CellIndicator->sizeHint().height() + 2;
   AddressPanel->setMinimumHeight(height);
   AddressPanel->setMaximumHeight(height);

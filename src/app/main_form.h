@@ -4,10 +4,12 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "ai/ai_settings.h"
@@ -24,6 +26,10 @@ class QTabBar;
 class QTimer;
 class QToolBar;
 class QWidget;
+
+namespace cellora {
+struct TsClipboardBlock;
+}
 
 namespace cellora::app {
 
@@ -172,6 +178,21 @@ class TMainForm : public QMainWindow {
   // without a user. Without a screen (offscreen runs) the default cancels.
   std::function<int(QDialog& dialog)> ExecDialog;
 
+  // --- Clipboard and fill (commands/clipboard_commands.cpp) -------------------------------------
+  void AcCopyExecute();
+  void AcCutExecute();
+  // Paste all (pwAll), values, formats or formulas from the system clipboard into the selection.
+  void PasteClipboard(uint8_t what);
+  void AcCopyFormatExecute();
+  void AcCopyCustomExecute();
+  void AcPasteCustomExecute();
+  void AcFillDownExecute();
+  void AcFillRightExecute();
+  void FillSelection(int direction);
+  // Row and column of the top-left cell of the range last copied with "Copy (Custom)".
+  uint32_t CopyOriginRow = 0;
+  uint32_t CopyOriginCol = 0;
+
   // --- Command handlers ------------------------------------------------------------------------
   void AcRecalculateFormulasExecute();
   void AcRecalculateSelectedCellExecute();
@@ -237,12 +258,20 @@ class TMainForm : public QMainWindow {
   void Timer1Timer();
   void CreateFileCommands();
   void CreateWorksheetCommands();
+  void CreateClipboardCommands();
+  // Puts a copied block on the system clipboard in our flavour, as HTML and as text.
+  void PutOnClipboard(std::shared_ptr<TsClipboardBlock> block);
   // Connects an action's trigger to a handler that shows its failure as a message.
   void OnTriggered(const char* action, std::function<void()> handler);
   bool SaveDocument(const QString& fileName, TsSpreadFormatID format);
   bool ConfirmLossBeforeSave(const QString& fileName);
 
   std::map<QString, QAction*> actions_;
+  // The block last copied or cut here, and the bytes of our flavour it went to the clipboard as
+  // (a paste finds it again by them, and knows a pending cut).
+  std::shared_ptr<TsClipboardBlock> copied_;
+  // The format painter: formats copied, waiting for the next selection.
+  std::shared_ptr<TsClipboardBlock> painter_;
   bool shown_ = false;
   bool timerFired_ = false;
   int inspectorWidth_ = 300;

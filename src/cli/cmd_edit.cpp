@@ -14,12 +14,14 @@
 #include "cli_commands.h"
 #include "cli_file_options.h"
 #include "edit/cell_commands.h"
+#include "edit/clipboard_commands.h"
 #include "edit/edit_session.h"
 #include "edit/row_col_commands.h"
 #include "edit/sheet_commands.h"
 #include "formats/registry.h"
 #include "formats/workbook_io.h"
 #include "model/cell_references.h"
+#include "model/clipboard_block.h"
 #include "model/workbook.h"
 #include "model/worksheet.h"
 
@@ -42,6 +44,15 @@ constexpr const char* kEditUsage =
     "  add-sheet NAME           add a worksheet at the end; it becomes the active one\n"
     "  rename-sheet OLD NEW     rename a worksheet\n"
     "  delete-sheet NAME        delete a worksheet\n"
+    "  copy RANGE               copy RANGE to the edit's own clipboard\n"
+    "  cut RANGE                as copy; the next paste moves the cells\n"
+    "  paste CELL_OR_RANGE [values|formats|formulas]\n"
+    "                           paste the clipboard at CELL, or tiled over RANGE; formulas\n"
+    "                           shift by the distance moved; the word pastes only that part\n"
+    "  fill-down RANGE          copy the first row of RANGE over the others\n"
+    "  fill-right RANGE         copy the first column of RANGE over the others\n"
+    "  fill-series RANGE        continue the series its filled first rows (or, for a single\n"
+    "                           row, columns) start: 1, 2 -> 3, 4; Mon -> Tue; Jan -> Feb\n"
     "  undo, redo               take back the last action, do it again\n"
     "  ROW is a number from 1, COL a column name (B, AA). CELL and RANGE are A1 references\n"
     "  (B3, A1:C4) that may name their sheet (Sheet2!B3, 'My sheet'!A1:B2); without one they\n"
@@ -60,7 +71,13 @@ enum TEditActionKind : uint8_t {
   eaRenameSheet,
   eaDeleteSheet,
   eaUndo,
-  eaRedo
+  eaRedo,
+  eaCopy,
+  eaCut,
+  eaPaste,
+  eaFillDown,
+  eaFillRight,
+  eaFillSeries
 };
 
 struct TEditActionDef {
@@ -83,6 +100,12 @@ constexpr TEditActionDef kActionDefs[] = {
     {"delete-sheet", eaDeleteSheet, "NAME", 1, false},
     {"undo", eaUndo, "", 0, false},
     {"redo", eaRedo, "", 0, false},
+    {"copy", eaCopy, "RANGE", 1, false},
+    {"cut", eaCut, "RANGE", 1, false},
+    {"paste", eaPaste, "CELL_OR_RANGE", 1, false},
+    {"fill-down", eaFillDown, "RANGE", 1, false},
+    {"fill-right", eaFillRight, "RANGE", 1, false},
+    {"fill-series", eaFillSeries, "RANGE", 1, false},
 };
 
 const TEditActionDef* FindAction(const std::string& name) {
@@ -97,6 +120,7 @@ struct TEditAction {
   std::string Sheet;              // of CELL or RANGE; empty: the default sheet
   TsCellRange Range;              // CELL or RANGE
   uint32_t Index = 0, Count = 1;  // of the lines
+  TsPasteWhat Paste = pwAll;
 
   bool IsRow() const { return Def->Kind == eaInsertRows || Def->Kind == eaDeleteRows; }
   std::string Text() const {
@@ -194,6 +218,20 @@ std::string CheckAction(TEditAction& action) {
     case eaSet:
       return ParseReference(action, true);
     case eaClear:
+    case eaCopy:
+    case eaCut:
+    case eaFillDown:
+    case eaFillRight:
+    case eaFillSeries:
+      return ParseReference(action, false);
+    case eaPaste:
+      if (action.Args.size() > 1) {
+        const std::string& what = action.Args[1];
+        if (what == "values") action.Paste = pwValues;
+        else if (what == "formats") action.Paste = pwFormats;
+        else if (what == "formulas") action.Paste = pwFormulas;
+        else return "the part to paste must be values, formats or formulas";
+      }
       return ParseReference(action, false);
     case eaInsertRows:
     case eaDeleteRows:
@@ -219,6 +257,9 @@ TEditAction TakeAction(const std::vector<std::string>& args, size_t& i, size_t n
   if (static_cast<int>(action.Args.size()) < action.Def->ArgCount)
     throw problem(fmt::format("{} needs {}", action.Def->Name, action.Def->Arguments));
   if (action.Def->TakesCount && i < args.size() && LooksLikeCount(args[i]))
+    action.Args.push_back(args[i++]);
+  if (action.Def->Kind == eaPaste && i < args.size() &&
+      (args[i] == "values" || args[i] == "formats" || args[i] == "formulas"))
     action.Args.push_back(args[i++]);
   if (std::string what = CheckAction(action); !what.empty()) throw problem(what);
   return action;
@@ -320,8 +361,74 @@ std::unique_ptr<TsEditCommand> MakeCommand(const TsWorkbook& book, const TEditAc
   }
 }
 
-void RunAction(TsEditSession& session, const TEditAction& action, const std::string& sheetOption) {
+// The edit's own clipboard: the block last copied or cut, as the window holds it.
+using TEditClipboard = std::shared_ptr<TsClipboardBlock>;
+
+// Rows (columns, for a single row) at the start of `area` that hold something: the start of the
+// series the rest continues; at least one.
+uint32_t SeriesSourceLines(const TsWorksheet& sheet, const TsCellRange& area, bool down) {
+  const uint32_t length = down ? area.Row2 - area.Row1 + 1 : area.Col2 - area.Col1 + 1;
+  uint32_t lines = 0;
+  for (; lines + 1 < length; ++lines) {
+    bool filled = false;
+    for (uint32_t k = down ? area.Col1 : area.Row1; k <= (down ? area.Col2 : area.Row2) && !filled; ++k) {
+      const TCell* cell = down ? sheet.FindCell(area.Row1 + lines, k) : sheet.FindCell(k, area.Col1 + lines);
+      filled = cell && (cell->ContentType != cctEmpty || cell->HasFormula());
+    }
+    if (!filled) break;
+  }
+  return std::max<uint32_t>(lines, 1);
+}
+
+// Returns a warning for the formulas pasted as text, empty when there are none.
+std::string Paste(TsEditSession& session, const TEditAction& action, const std::string& sheetOption,
+           TEditClipboard& clipboard) {
+  if (!clipboard) throw TActionFailure{"nothing copied or cut to paste"};
+  TsWorkbook& book = session.Workbook();
+  const int32_t sheet = TargetSheet(book, action, sheetOption);
+  const TsCellRange& r = action.Range;
+  if (clipboard->Cut && action.Paste == pwAll) {
+    // A cut moves the cells, and once only; a later paste copies them.
+    session.Execute(std::make_unique<TsMoveCellsCommand>(SheetIndex(book, clipboard->SourceSheet),
+                                                         clipboard->Area, sheet, r.Row1, r.Col1));
+    clipboard->Cut = false;
+    return {};
+  }
+  auto command = std::make_unique<TsPasteCommand>(sheet, std::vector<TsCellRange>{r}, clipboard, action.Paste);
+  TsPasteCommand* paste = command.get();
+  session.Execute(std::move(command));
+  std::string warning;
+  for (const std::string& text : paste->Problems())
+    warning += (warning.empty() ? "pasted as text, not readable here: =" : ", =") + text;
+  return warning;
+}
+
+// Returns a warning to show, empty when there is none.
+std::string RunAction(TsEditSession& session, const TEditAction& action,
+                      const std::string& sheetOption, TEditClipboard& clipboard) {
   switch (action.Def->Kind) {
+    case eaCopy:
+    case eaCut: {
+      TsWorkbook& book = session.Workbook();
+      const TsWorksheet& sheet = *book.GetWorksheetByIndex(TargetSheet(book, action, sheetOption));
+      clipboard = std::make_shared<TsClipboardBlock>(CopyBlock(sheet, action.Range));
+      clipboard->Cut = action.Def->Kind == eaCut;
+      break;
+    }
+    case eaPaste:
+      return Paste(session, action, sheetOption, clipboard);
+    case eaFillDown:
+    case eaFillRight:
+    case eaFillSeries: {
+      TsWorkbook& book = session.Workbook();
+      const int32_t index = TargetSheet(book, action, sheetOption);
+      const TsCellRange& r = action.Range;
+      const bool series = action.Def->Kind == eaFillSeries;
+      const bool down = action.Def->Kind == eaFillDown || (series && r.Row2 > r.Row1);
+      const uint32_t lines = series ? SeriesSourceLines(*book.GetWorksheetByIndex(index), r, down) : 1;
+      session.Execute(std::make_unique<TsFillCommand>(index, r, down ? fdDown : fdRight, series, lines));
+      break;
+    }
     case eaUndo:
       if (!session.CanUndo()) throw TActionFailure{"nothing to undo"};
       session.Undo();
@@ -333,6 +440,7 @@ void RunAction(TsEditSession& session, const TEditAction& action, const std::str
     default:
       session.Execute(MakeCommand(session.Workbook(), action, sheetOption));
   }
+  return {};
 }
 
 std::unique_ptr<TsWorkbook> ReadBook(const std::string& file, const TFileOptions& options) {
@@ -401,10 +509,12 @@ int RunEdit(const std::vector<std::string>& args, FILE* out, FILE* err) {
 
   // No history limit: the actions of one run are few, and every undo in them must reach back.
   session->SetHistoryBudget(SIZE_MAX);
+  TEditClipboard clipboard;
   for (size_t i = 0; i < options.Actions.size(); ++i) {
     const TEditAction& action = options.Actions[i];
     try {
-      RunAction(*session, action, options.Sheet);
+      if (std::string warning = RunAction(*session, action, options.Sheet, clipboard); !warning.empty())
+        fmt::print(err, "cellora-cli edit: action {} \"{}\": warning: {}\n", i + 1, action.Text(), warning);
     } catch (const TActionFailure& f) {
       fmt::print(err, "cellora-cli edit: action {} \"{}\": {}\n", i + 1, action.Text(), f.What);
       return 1;

@@ -66,9 +66,10 @@ TEST_F(MainForm, MenusInTheirOrderWithTheCommandsOfThisWindow) {
       {"AcAskLocalSettings", "Local AI API Settings", true},
       {"AcFileExit", "E&xit", true},
       {"AcFileOpen", "&Open ...", true},
-      {"AcCopyCustom", "Copy (Custom)", false},
+      {"AcCopyCustom", "Copy (Custom)", true},
       {"AcShowCols", "Show columns", true},
-      {"AcPasteValue", "Paste value", false},
+      {"AcPasteValue", "Paste value", true},
+      {"AcSearch", "Search...", false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -167,6 +167,57 @@ TEST_F(CliEdit, EachActionChangesTheWrittenBook) {
   }
 }
 
+// Copy, cut, paste and fill through the edit's own clipboard, each one undo step.
+TEST_F(CliEdit, ClipboardAndFillActions) {
+  const std::string kSheet1 =
+      "Sheet1\tA1\tnumber\t1\t1\t\nSheet1\tB1\ttext\ttext\ttext\t\nSheet1\tA2\tnumber\t2\t2\t\n";
+  const std::string kSum = "Sheet1\tA3\tnumber\t3\t3\t=SUM(A1:A2)\n";
+  const std::string kSheet2 = "Sheet2\tA1\tnumber\t6\t6\t=Sheet1!A3*2\n";
+  const std::string kBoth = "sheets: Sheet1 Sheet2\n";
+  struct TCase {
+    std::string actions;
+    std::string image;
+  } cases[] = {
+      {"copy A2:A3 paste C5", kBoth + kSheet1 + kSum +
+                                  "Sheet1\tC5\tnumber\t2\t2\t\nSheet1\tC6\tnumber\t2\t2\t=SUM(C4:C5)\n" +
+                                  kSheet2},
+      {"copy A3 paste B4:C4 formulas",
+       kBoth + kSheet1 + kSum + "Sheet1\tB4\tnumber\t0\t0\t=SUM(B2:B3)\nSheet1\tC4\tnumber\t0\t0\t=SUM(C2:C3)\n" +
+           kSheet2},
+      {"copy A3 paste B5 values", kBoth + kSheet1 + kSum + "Sheet1\tB5\tnumber\t3\t3\t\n" + kSheet2},
+      {"cut A1:A2 paste Sheet2!C1",
+       kBoth + "Sheet1\tB1\ttext\ttext\ttext\t\nSheet1\tA3\tnumber\t3\t3\t=SUM(Sheet2!C1:C2)\n" + kSheet2 +
+           "Sheet2\tC1\tnumber\t1\t1\t\nSheet2\tC2\tnumber\t2\t2\t\n"},
+      {"cut A1:A2 paste C1 undo", kBoth + kSheet1 + kSum + kSheet2},
+      {"fill-down A3:A5", kBoth + kSheet1 + kSum + "Sheet1\tA4\tnumber\t5\t5\t=SUM(A2:A3)\n" +
+                              "Sheet1\tA5\tnumber\t8\t8\t=SUM(A3:A4)\n" + kSheet2},
+      {"fill-right A1:C1", kBoth + "Sheet1\tA1\tnumber\t1\t1\t\nSheet1\tB1\tnumber\t1\t1\t\n"
+                                   "Sheet1\tC1\tnumber\t1\t1\t\nSheet1\tA2\tnumber\t2\t2\t\n" +
+                               kSum + kSheet2},
+      {"clear A3 fill-series A1:A5",
+       kBoth + kSheet1 + "Sheet1\tA3\tnumber\t3\t3\t\nSheet1\tA4\tnumber\t4\t4\t\n"
+                         "Sheet1\tA5\tnumber\t5\t5\t\n" + kSheet2},
+      {"set C1 Mon fill-series C1:E1",
+       kBoth + kSheet1.substr(0, kSheet1.find("Sheet1\tA2")) +
+           "Sheet1\tC1\ttext\tMon\tMon\t\nSheet1\tD1\ttext\tTue\tTue\t\nSheet1\tE1\ttext\tWed\tWed\t\n"
+           "Sheet1\tA2\tnumber\t2\t2\t\n" + kSum + kSheet2},
+  };
+  const std::string book = WriteSmallBook("book.xlsx");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.actions);
+    const std::string out = Path("out.xlsx");
+    std::filesystem::remove(out);
+    RunResult r = RunCli("edit " + Quoted(book) + " -o " + Quoted(out) + " " + c.actions);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(Image(out), c.image);
+  }
+  RunResult none = RunCli("edit " + Quoted(book) + " paste A1");
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_NE(none.output.find("action 1 \"paste A1\": nothing copied or cut to paste"), std::string::npos)
+      << none.output;
+}
+
 TEST_F(CliEdit, WritesOverTheFileInItsOwnFormat) {
   const std::string xlsx = WriteSmallBook("book.xlsx");
   const std::string ods = Path("book.ods");

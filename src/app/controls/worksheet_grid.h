@@ -137,10 +137,25 @@ class TsWorksheetGrid : public QAbstractScrollArea {
   // The text the editor starts with: the localized formula with "=", else the cell's text.
   static QString EditText(TsWorksheet& sheet, uint32_t row, uint32_t col);
 
+  // --- Clipboard and fill ----------------------------------------------------------------------
+  // The copied (or cut) range, drawn with a dashed frame until ClearClipboardRange (Escape).
+  void SetClipboardRange(TsWorksheet* sheet, const TsCellRange& range, bool cut);
+  void ClearClipboardRange();
+  bool HasClipboardRange() const { return clipboardSheet_ != nullptr; }
+  // The small square at the selection's bottom-right corner that is dragged to fill, in layout
+  // coordinates (mirror it for the screen); empty when that corner is not in view.
+  QRect FillHandleRect();
+  // Called with the area to fill when the fill handle is released: the selection grown in one
+  // direction, how many lines of it the selection covered, and the direction (0 down, 1 right,
+  // 2 up, 3 left).
+  std::function<void(const TsCellRange& area, uint32_t sourceLines, int direction)> OnFill;
+
   // --- Events ----------------------------------------------------------------------------------
   // A wheel turn; return true when handled (the grid then does not scroll).
   std::function<bool(Qt::KeyboardModifiers modifiers, int delta)> OnMouseWheel;
   std::function<void(const TsHyperlink& hyperlink)> OnClickHyperlink;
+  // Escape while not editing (cancels a pending cut, ends the copy frame); true when handled.
+  std::function<bool()> OnEscape;
 
   // --- Geometry (viewport pixels) ------------------------------------------------------------
   // Whether the sheet shows right to left.
@@ -161,6 +176,8 @@ class TsWorksheetGrid : public QAbstractScrollArea {
  signals:
   void CurrentCellChanged();
   void SelectionChanged();
+  // The mouse finished selecting (the format painter applies then).
+  void MouseSelectionDone();
 
  protected:
   bool event(QEvent* event) override;
@@ -260,11 +277,15 @@ class TsWorksheetGrid : public QAbstractScrollArea {
   bool committing_ = false;
   uint32_t editRow_ = 0, editCol_ = 0;
 
-  enum TDrag { dgNone, dgSelect, dgColSize, dgRowSize };
+  enum TDrag { dgNone, dgSelect, dgColSize, dgRowSize, dgFill };
   TDrag drag_ = dgNone;
   uint32_t dragIndex_ = 0;
   int dragStart_ = 0, dragOrigSize_ = 0;
   int dragSize_ = -1;  // the size shown while a header border is dragged, in pixels
+  TsCellRange fillFrom_{}, fillTo_{};  // the selection being filled, and the area so far
+  TsWorksheet* clipboardSheet_ = nullptr;
+  TsCellRange clipboardRange_{};
+  bool clipboardCut_ = false;
   bool pressMoved_ = false;
   int64_t pressRow_ = -1, pressCol_ = -1;
 };

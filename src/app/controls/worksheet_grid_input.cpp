@@ -232,6 +232,30 @@ void TsWorksheetGrid::DeleteSelectionContent() {
   Redraw();
 }
 
+// --- Clipboard frame and fill handle -------------------------------------------------------------
+
+void TsWorksheetGrid::SetClipboardRange(TsWorksheet* sheet, const TsCellRange& range, bool cut) {
+  clipboardSheet_ = sheet;
+  clipboardRange_ = range;
+  clipboardCut_ = cut;
+  Redraw();
+}
+
+void TsWorksheetGrid::ClearClipboardRange() {
+  if (!clipboardSheet_) return;
+  clipboardSheet_ = nullptr;
+  Redraw();
+}
+
+QRect TsWorksheetGrid::FillHandleRect() {
+  if (!Worksheet() || editing_ || !otherRanges_.empty()) return {};
+  const uint32_t r2 = std::max(anchorRow_, curRow_), c2 = std::max(anchorCol_, curCol_);
+  Layout();
+  if (!FindLine(rows_, r2) || !FindLine(cols_, c2)) return {};
+  const int x = ColPos(c2) + ColWidthPx(c2), y = RowPos(r2) + RowHeightPx(r2);
+  return QRect(x - 3, y - 3, 6, 6);
+}
+
 // --- Keyboard ----------------------------------------------------------------------------------
 
 bool TsWorksheetGrid::event(QEvent* event) {
@@ -301,6 +325,9 @@ void TsWorksheetGrid::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_PageUp: MoveBy(-VisibleRowCount(), 0, shift); return;
     case Qt::Key_F2: EditCurrentCell(); return;
     case Qt::Key_Delete: DeleteSelectionContent(); return;
+    case Qt::Key_Escape:
+      if (OnEscape && OnEscape()) return;
+      break;
     case Qt::Key_Backspace: {
       const QString empty;
       EditCurrentCell(&empty);
@@ -348,6 +375,13 @@ void TsWorksheetGrid::mousePressEvent(QMouseEvent* event) {
   if (editing_ && !CommitEdit(emNone)) return;
   setFocus(Qt::MouseFocusReason);
   const QPoint pos = event->position().toPoint();
+  if (FillHandleRect().contains(MirrorX(pos.x()), pos.y())) {
+    drag_ = dgFill;
+    fillFrom_ = {std::min(anchorRow_, curRow_), std::min(anchorCol_, curCol_), std::max(anchorRow_, curRow_),
+                 std::max(anchorCol_, curCol_)};
+    fillTo_ = fillFrom_;
+    return;
+  }
   bool isCol = false;
   uint32_t index = 0;
   if (HeaderBorderAt(pos, isCol, index)) {
@@ -410,6 +444,27 @@ void TsWorksheetGrid::mouseMoveEvent(QMouseEvent* event) {
     Redraw();
     return;
   }
+  if (drag_ == dgFill) {
+    // The selection grows along the axis the mouse went furthest.
+    int64_t row = 0, col = 0;
+    if (CellAt(pos, row, col)) {
+      row = std::max<int64_t>(row, 0);
+      col = std::max<int64_t>(col, 0);
+      const TsCellRange& f = fillFrom_;
+      const int64_t dr = row > f.Row2 ? row - f.Row2 : (row < f.Row1 ? row - f.Row1 : 0);
+      const int64_t dc = col > f.Col2 ? col - f.Col2 : (col < f.Col1 ? col - f.Col1 : 0);
+      fillTo_ = f;
+      if (std::abs(dr) >= std::abs(dc) && dr != 0) {
+        if (dr > 0) fillTo_.Row2 = static_cast<uint32_t>(row);
+        else fillTo_.Row1 = static_cast<uint32_t>(row);
+      } else if (dc != 0) {
+        if (dc > 0) fillTo_.Col2 = static_cast<uint32_t>(col);
+        else fillTo_.Col1 = static_cast<uint32_t>(col);
+      }
+      Redraw();
+    }
+    return;
+  }
   if (drag_ == dgSelect && (event->buttons() & Qt::LeftButton)) {
     int64_t row, col;
     if (CellAt(pos, row, col) && row >= 0 && col >= 0 && (row != curRow_ || col != curCol_)) {
@@ -420,7 +475,9 @@ void TsWorksheetGrid::mouseMoveEvent(QMouseEvent* event) {
   }
   bool isCol = false;
   uint32_t index = 0;
-  if (HeaderBorderAt(pos, isCol, index))
+  if (FillHandleRect().contains(MirrorX(pos.x()), pos.y()))
+    viewport()->setCursor(Qt::CrossCursor);
+  else if (HeaderBorderAt(pos, isCol, index))
     viewport()->setCursor(isCol ? Qt::SplitHCursor : Qt::SplitVCursor);
   else
     viewport()->unsetCursor();
@@ -431,6 +488,21 @@ void TsWorksheetGrid::mouseReleaseEvent(QMouseEvent* event) {
   const int size = dragSize_;
   drag_ = dgNone;
   dragSize_ = -1;
+  if (drag == dgFill) {
+    const TsCellRange from = fillFrom_, to = fillTo_;
+    Redraw();
+    if (to == from || !OnFill) return;
+    int direction = 0;
+    uint32_t lines = from.Row2 - from.Row1 + 1;
+    if (to.Row2 > from.Row2) direction = 0;
+    else if (to.Col2 > from.Col2) direction = 1, lines = from.Col2 - from.Col1 + 1;
+    else if (to.Row1 < from.Row1) direction = 2;
+    else direction = 3, lines = from.Col2 - from.Col1 + 1;
+    OnFill(to, lines, direction);
+    SelectRange(to.Row1, to.Col1, to.Row2, to.Col2);
+    return;
+  }
+  if (drag == dgSelect) emit MouseSelectionDone();
   if ((drag == dgColSize || drag == dgRowSize) && size >= 0 && Worksheet() && size != dragOrigSize_) {
     const float points = static_cast<float>(size / ZoomFactor() * 72.0 / 96.0);
     const int32_t sheet = source_->WorksheetIndex();

@@ -153,6 +153,7 @@ struct TsWorksheetGrid::TPainter {
     if (grid.showPageBreaks_) PageBreaks();
     FrozenLines();
     Selection();
+    ClipboardFrame();
     p.restore();
     if (grid.ShowHeaders()) Headers();
   }
@@ -486,6 +487,25 @@ struct TsWorksheetGrid::TPainter {
     p.setPen(QPen(kSelectionFrame, 2));
     p.setBrush(Qt::NoBrush);
     p.drawRect(current.adjusted(0, 0, -1, -1));
+    const QRect handle = grid.FillHandleRect();
+    if (!handle.isEmpty()) p.fillRect(handle, kSelectionFrame);
+  }
+
+  // The copied or cut range: a dashed frame; the fill handle's preview likewise.
+  void ClipboardFrame() {
+    if (grid.clipboardSheet_ == &sheet) {
+      const TsCellRange& r = grid.clipboardRange_;
+      QPen pen(kSelectionFrame, 2, Qt::DashLine);
+      p.setPen(pen);
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(RangeRect(r.Row1, r.Col1, r.Row2, r.Col2).adjusted(1, 1, -2, -2));
+    }
+    if (grid.drag_ == TsWorksheetGrid::dgFill) {
+      const TsCellRange& r = grid.fillTo_;
+      p.setPen(QPen(kSelectionFrame, 1, Qt::DashLine));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(RangeRect(r.Row1, r.Col1, r.Row2, r.Col2).adjusted(0, 0, -1, -1));
+    }
   }
 
   void Headers() {

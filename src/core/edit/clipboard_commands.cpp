@@ -20,7 +20,6 @@ namespace cellora {
 
 namespace {
 
-constexpr uint64_t Key(uint32_t row, uint32_t col) { return (uint64_t{row} << 32) | col; }
 
 TsCellRange Clip(TsCellRange r) {
   r.Row2 = std::min(r.Row2, kSheetMaxRows - 1);
@@ -32,9 +31,9 @@ bool Inside(const TsCellRange& r, int64_t row, int64_t col) {
   return row >= r.Row1 && row <= r.Row2 && col >= r.Col1 && col <= r.Col2;
 }
 
-// Formula texts rewritten for other cells: each source text is parsed once, in the context of
-// the sheet that receives it (so that the sheets it names are that workbook's), and printed
-// shifted for every cell it goes to.
+// Formula texts rewritten for other cells: each source text is parsed in the context of the
+// sheet that receives it (so that the sheets it names are that workbook's) and printed shifted.
+// One parser serves every formula; the last text stays parsed for the next tile.
 class TsFormulaShifter {
  public:
   explicit TsFormulaShifter(TsWorksheet& target) : target_(target) {}
@@ -43,25 +42,27 @@ class TsFormulaShifter {
   // not parse in the target workbook.
   std::string Shifted(const std::string& text, uint32_t fromRow, uint32_t fromCol, uint32_t toRow,
                       uint32_t toCol) {
-    auto it = parsers_.find(Key(fromRow, fromCol));
-    if (it == parsers_.end()) {
-      auto parser = std::make_unique<TsSpreadsheetParser>(&target_);
-      parser->AddDefinedNames();
+    if (!parser_) {
+      parser_ = std::make_unique<TsSpreadsheetParser>(&target_);
+      parser_->AddDefinedNames();
+    }
+    if (!parsed_ || text != text_) {
+      parsed_ = false;
+      text_ = text;
       try {
-        parser->SetExpression(text, fdExcelA1);
+        parser_->SetExpression(text, fdExcelA1);
         // A sheet the target workbook lacks reads as #REF!: that loses the reference, so the
         // formula is kept as text instead.
-        if (parser->Expression(fdExcelA1).find("#REF!") != std::string::npos &&
-            text.find("#REF!") == std::string::npos)
-          parser.reset();
+        valid_ = !(text.find('!') != std::string::npos && text.find("#REF!") == std::string::npos &&
+                   parser_->Expression(fdExcelA1).find("#REF!") != std::string::npos);
       } catch (const ETabulo&) {
-        parser.reset();
+        valid_ = false;
       }
-      it = parsers_.emplace(Key(fromRow, fromCol), std::move(parser)).first;
+      parsed_ = true;
     }
-    if (!it->second) return {};
+    if (!valid_) return {};
     try {
-      return it->second->ShiftedExpression(fdExcelA1, fromRow, fromCol, toRow, toCol);
+      return parser_->ShiftedExpression(fdExcelA1, fromRow, fromCol, toRow, toCol);
     } catch (const ETabulo&) {
       return {};
     }
@@ -69,7 +70,9 @@ class TsFormulaShifter {
 
  private:
   TsWorksheet& target_;
-  std::unordered_map<uint64_t, std::unique_ptr<TsSpreadsheetParser>> parsers_;
+  std::unique_ptr<TsSpreadsheetParser> parser_;
+  std::string text_;
+  bool parsed_ = false, valid_ = false;
 };
 
 // Writes a formula shifted from (fromRow, fromCol); a text that does not parse is written as

@@ -86,6 +86,17 @@ class TsDependencyIndex {
     ++added_;
   }
 
+  // Moves the references added since the build into the sorted arrays. Every search scans the
+  // recent ones, so a search for many cells (a paste, a fill) settles them first.
+  size_t RecentCount() const {
+    size_t n = 0;
+    for (const TSheet& sh : sheets_) n += sh.Recent.size();
+    return n;
+  }
+  void SettleRecent() {
+    for (TSheet& sh : sheets_) MergeRecent(sh);
+  }
+
   // Calls out(ref) for every formula whose references meet `area` of sheet `s`.
   template <class F>
   void ForEachDependent(int32_t s, const TsCellRange& area, F out) const {
@@ -149,15 +160,18 @@ class TsDependencyIndex {
       return;
     }
     sh.Recent.push_back({CellKey(row, col), ref});
-    if (sh.Recent.size() > kRecentLimit) {
-      auto byKey = [](const TCellEntry& a, const TCellEntry& b) { return a.Key < b.Key; };
-      std::sort(sh.Recent.begin(), sh.Recent.end(), byKey);
-      size_t mid = sh.Cells.size();
-      sh.Cells.insert(sh.Cells.end(), sh.Recent.begin(), sh.Recent.end());
-      std::inplace_merge(sh.Cells.begin(), sh.Cells.begin() + static_cast<ptrdiff_t>(mid),
-                         sh.Cells.end(), byKey);
-      sh.Recent.clear();
-    }
+    if (sh.Recent.size() > kRecentLimit) MergeRecent(sh);
+  }
+
+  static void MergeRecent(TSheet& sh) {
+    if (sh.Recent.empty()) return;
+    auto byKey = [](const TCellEntry& a, const TCellEntry& b) { return a.Key < b.Key; };
+    std::sort(sh.Recent.begin(), sh.Recent.end(), byKey);
+    size_t mid = sh.Cells.size();
+    sh.Cells.insert(sh.Cells.end(), sh.Recent.begin(), sh.Recent.end());
+    std::inplace_merge(sh.Cells.begin(), sh.Cells.begin() + static_cast<ptrdiff_t>(mid),
+                       sh.Cells.end(), byKey);
+    sh.Recent.clear();
   }
 
   void AddRange(int32_t s, TsCellRange r, const TsFormulaRef& ref) {
@@ -268,6 +282,10 @@ std::string RecalculateDependents(TsWorkbook& book, const std::vector<TsCellChan
     TsCellRange Area;
   };
   std::vector<TWork> work;
+  size_t expected = 0;
+  for (const TsCellChanges& change : changes)
+    expected += (change.Cells ? change.Cells->size() : 0) + (change.Ranges ? change.Ranges->size() : 0);
+  work.reserve(expected + extra.size());
 
   // The changed cells: their own formulas join the index and the set, and their dependents are
   // looked for.
@@ -300,6 +318,9 @@ std::string RecalculateDependents(TsWorkbook& book, const std::vector<TsCellChan
   for (const TsFormulaRef& ref : extra) addDirty(ref);
   if (dirty.List().empty() && work.empty()) return {};
   for (const TsFormulaRef& ref : index.Volatiles()) addDirty(ref);
+  // Each search below scans the recently added references; for a large action sorting them in
+  // once is cheaper.
+  if (index.RecentCount() * (work.size() + dirty.List().size()) > (size_t{1} << 20)) index.SettleRecent();
   while (!work.empty()) {
     TWork w = work.back();
     work.pop_back();
