@@ -14,16 +14,23 @@
 #include "controls/worksheet_grid.h"
 #include "file_dialogs.h"
 #include "formats/spread_format.h"
+#include "numformat/format_settings.h"
 
 class QAction;
 class QDialog;
 class QUrl;
+class QVariant;
 class QMenu;
 class QSplitter;
 class QTabBar;
 class QTimer;
 class QToolBar;
 class QWidget;
+
+namespace cellora {
+class TsEditCommand;
+struct TCell;
+}  // namespace cellora
 
 namespace cellora::app {
 
@@ -172,6 +179,33 @@ class TMainForm : public QMainWindow {
   // without a user. Without a screen (offscreen runs) the default cancels.
   std::function<int(QDialog& dialog)> ExecDialog;
 
+  // --- Formatting commands and comments (commands/format_commands.cpp) ------------------------
+  // Checks the formatting commands and fills the font and colour boxes from the active cell.
+  void UpdateFormatActions();
+  // The selected ranges in sheet coordinates (the current cell when nothing is selected).
+  std::vector<TsCellRange> FormatRanges() const;
+  const TCell* ActiveCell() const;
+  // Runs a formatting command on the active sheet (an open cell editor is committed first).
+  void ExecuteFormat(std::unique_ptr<TsEditCommand> command);
+  void AcNumFormatCustomExecute();
+  // The number format dialog on `numFormatString` with `sample` (null: none); on OK the string
+  // becomes the dialog's and the result is true.
+  bool AcNumFormatCustomGetNumberFormatString(QString& numFormatString, const QVariant& sample);
+  void AcFontDialogExecute();
+  void AcBackgroundColorDialogExecute();
+  void AcMergeCellsExecute();
+  void AcCommentExecute(bool edit);
+  void AcSettingsFormatSettingsExecute();
+
+  // --- Locale ----------------------------------------------------------------------------------
+  // The format settings of new workbooks and of the files opened (the fixed defaults until the
+  // program sets the system locale's or the configuration names the user's choice).
+  void SetUserFormatSettings(const TFormatSettings& settings);
+  const TFormatSettings& UserFormatSettings() const;
+  // Whether ReadConfiguration starts from the system locale (the program) or from the fixed
+  // defaults (tests).
+  bool UseSystemLocale = false;
+
   // --- Command handlers ------------------------------------------------------------------------
   void AcRecalculateFormulasExecute();
   void AcRecalculateSelectedCellExecute();
@@ -237,6 +271,7 @@ class TMainForm : public QMainWindow {
   void Timer1Timer();
   void CreateFileCommands();
   void CreateWorksheetCommands();
+  void CreateFormatCommands();
   // Connects an action's trigger to a handler that shows its failure as a message.
   void OnTriggered(const char* action, std::function<void()> handler);
   bool SaveDocument(const QString& fileName, TsSpreadFormatID format);

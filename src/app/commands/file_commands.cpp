@@ -195,6 +195,9 @@ void TMainForm::OpenSpreadsheetFile(const QString& fileName) {
   // Deferral keeps automatic calculation: ordinary formulas follow their inputs, while the AI
   // functions keep the answers stored in the file (or "Deferred") until a recalculation.
   book->Options = WorkbookSource->Options;
+  // Typed input and the values a file leaves to the locale (CSV numbers, the short date of a
+  // built-in format) follow the user's settings.
+  book->FormatSettings = WorkbookSource->FormatSettings;
   ReadWorkbook(*book, Std(full), WorkbookSource->AutoDetectFormat, WorkbookSource->FileFormatID);
   const QStringList notes = DroppedContentNotes(*book);
   WorkbookSource->SetWorkbook(std::move(book));

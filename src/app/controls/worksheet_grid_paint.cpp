@@ -192,6 +192,22 @@ struct TsWorksheetGrid::TPainter {
       if (item.Cell) Text(*item.Cell, item.Format, item.Rect, item.ColPos, true);
     for (const TItem& item : items)
       if (item.Format) Borders(*item.Format, item.Rect);
+    for (const TItem& item : items)
+      if (item.Cell && item.Cell->Flags.Contains(cfHasComment)) CommentMark(item.Rect);
+  }
+
+  // The usual red triangle in the top right corner of a cell with a comment.
+  void CommentMark(const QRect& rect) {
+    const int size = std::max(4, std::min({6, rect.width() / 3, rect.height() / 3}));
+    const int right = rect.right() - 1, top = rect.top();
+    const QPoint corner[3] = {QPoint(right - size + 1, top), QPoint(right + 1, top),
+                              QPoint(right + 1, top + size)};
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xE0, 0x10, 0x10));
+    p.drawPolygon(corner, 3);
+    p.restore();
   }
 
   void MergedCells() {
@@ -205,6 +221,7 @@ struct TsWorksheetGrid::TPainter {
       if (format) Background(*format, inner);
       if (cell) Text(*cell, format, rect, 0, false);
       if (format) Borders(*format, rect);
+      if (cell && cell->Flags.Contains(cfHasComment)) CommentMark(rect);
     }
   }
 

@@ -384,4 +384,35 @@ std::unique_ptr<TsEditCommand> MakeMergeCommand(int32_t sheet,
                                               std::move(parts));
 }
 
+namespace {
+
+class TsFormatSettingsCommand : public TsEditCommand {
+ public:
+  explicit TsFormatSettingsCommand(const TFormatSettings& settings) : settings_(settings) {}
+  std::string Caption() const override { return "Format settings"; }
+  TsChangeFlags Flags() const override { return {chValues, chFormats}; }
+  void Apply(TsEditContext& ctx) override {
+    TsWorkbook& book = ctx.Book();
+    old_ = book.FormatSettings;
+    Set(ctx, settings_);
+  }
+  void Revert(TsEditContext& ctx) override { Set(ctx, old_); }
+  size_t MemoryUsed() const override { return sizeof(*this); }
+
+ private:
+  // Every sheet shows its values anew.
+  static void Set(TsEditContext& ctx, const TFormatSettings& settings) {
+    TsWorkbook& book = ctx.Book();
+    book.FormatSettings = settings;
+    for (int32_t i = 0; i < book.GetWorksheetCount(); ++i) ctx.SheetChanged(*book.GetWorksheetByIndex(i));
+  }
+  TFormatSettings settings_, old_;
+};
+
+}  // namespace
+
+std::unique_ptr<TsEditCommand> MakeFormatSettingsCommand(const TFormatSettings& settings) {
+  return std::make_unique<TsFormatSettingsCommand>(settings);
+}
+
 }  // namespace cellora

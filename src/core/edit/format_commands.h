@@ -14,6 +14,7 @@
 
 #include "edit/edit_command.h"
 #include "model/cells.h"
+#include "numformat/format_settings.h"
 
 namespace cellora {
 
@@ -103,5 +104,9 @@ void ApplyBorderPreset(TsCellFormat& format, TsBorderPreset preset, const TsForm
 // Merges each range (merge) or unmerges every merged range touching them, as one step.
 std::unique_ptr<TsEditCommand> MakeMergeCommand(int32_t sheet, const std::vector<TsCellRange>& ranges,
                                                 bool merge);
+
+// The workbook's locale record (separators, currency, date and time formats and names), as the
+// format settings dialog sets it.
+std::unique_ptr<TsEditCommand> MakeFormatSettingsCommand(const TFormatSettings& settings);
 
 }  // namespace cellora

@@ -74,6 +74,11 @@ TEST(EditCommands, EachCommandUndoesAndRedoesExactly) {
       {"unlock cells", [](TsWorkbook&) { return MakeCellProtectionCommand(0, {Range("A1:A2")}, cpLockCell, false); }},
       {"bold whole column", [](TsWorkbook&) { return MakeFontStyleCommand(0, {Range("A1:A1048576")}, fssBold, true); }},
       {"fill whole row", [](TsWorkbook&) { return MakeBackgroundColorCommand(0, {Range("A2:XFD2")}, scSilver); }},
+      {"format settings", [](TsWorkbook& b) {
+         TFormatSettings fs = b.FormatSettings;
+         fs.DecimalSeparator = ',';
+         fs.ThousandSeparator = '.';
+         return MakeFormatSettingsCommand(fs); }},
       {"merge two ranges", [](TsWorkbook&) { return MakeMergeCommand(0, {Range("C1:D2"), Range("F1:G1")}, true); }},
       {"merge", [](TsWorkbook&) { return std::make_unique<TsMergeCellsCommand>(0, Range("C1:D2"), true); }},
       {"merge over merge", [](TsWorkbook&) { return std::make_unique<TsMergeCellsCommand>(0, Range("A5:C7"), true); }},

@@ -46,7 +46,9 @@ inline std::string DumpSheet(const TsWorksheet& sheet) {
 }
 
 inline std::string Dump(const TsWorkbook& book) {
-  std::string out;
+  const TFormatSettings& fs = book.FormatSettings;
+  std::string out = fmt::format("separators '{}' '{}' '{}' currency {}\n", fs.DecimalSeparator,
+                                fs.ThousandSeparator, fs.ListSeparator, fs.CurrencyString);
   for (int32_t i = 0; i < book.GetWorksheetCount(); ++i) out += DumpSheet(*book.GetWorksheetByIndex(i));
   for (int32_t i = 0; i < book.DefinedNames.Count(); ++i)
     out += "name " + book.DefinedNames.Item(i).Name + "=" +
