@@ -97,6 +97,8 @@ class TMainForm : public QMainWindow {
   QString TSaveDialogTypeChange(const QString& fileName, int entry) const;
   // `entry` counts the save dialog's filter entries from 1. Returns false when nothing was saved.
   bool AcFileSaveAsAccept(const QString& fileName, int entry);
+  // The format Save As writes: the one the typed extension names, else the entry's.
+  TsSpreadFormatID SaveFormatFor(const QString& fileName, int entry) const;
   // Returns false when nothing was saved (cancelled or failed).
   bool acFileSaveExecute();
   void AcFileExportExecute();

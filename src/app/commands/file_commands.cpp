@@ -384,13 +384,26 @@ bool TMainForm::AcFileSaveAsExecute() {
   return AcFileSaveAsAccept(result.FileName, result.FilterIndex);
 }
 
-bool TMainForm::AcFileSaveAsAccept(const QString& fileName, int entry) {
+TsSpreadFormatID TMainForm::SaveFormatFor(const QString& fileName, int entry) const {
   if (entry < 1 || entry > static_cast<int>(SaveFormatIDs.size())) entry = 1;
+  const TsSpreadFormatID chosen = SaveFormatIDs[static_cast<size_t>(entry) - 1];
+  // The extension the user typed decides when it names a format that can be written; the
+  // filter only when it names none, or when the filter's format has that extension too.
+  TsSpreadFormatIDArray named;
+  for (TsSpreadFormatID id : FormatsForFileName(accWrite, Std(fileName), chosen))
+    if (std::find(SaveFormatIDs.begin(), SaveFormatIDs.end(), id) != SaveFormatIDs.end()) named.push_back(id);
+  if (named.empty() || std::find(named.begin(), named.end(), chosen) != named.end()) return chosen;
+  return named.front();
+}
+
+bool TMainForm::AcFileSaveAsAccept(const QString& fileName, int entry) {
+  const TsSpreadFormatID format = SaveFormatFor(fileName, entry);
+  entry = static_cast<int>(std::find(SaveFormatIDs.begin(), SaveFormatIDs.end(), format) - SaveFormatIDs.begin()) + 1;
   SaveDialogFilterIndex = entry;
   SaveDialogFolder = QFileInfo(fileName).absolutePath();
   SaveDialogFileName = QFileInfo(fileName).fileName();
   if (!ConfirmLossBeforeSave(fileName)) return false;
-  return SaveDocument(fileName, SaveFormatIDs[static_cast<size_t>(entry) - 1]);
+  return SaveDocument(fileName, format);
 }
 
 bool TMainForm::acFileSaveExecute() {
