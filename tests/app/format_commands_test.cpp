@@ -4,8 +4,10 @@
 // window, written as XLSX and ODS, as LibreOffice reads it back.
 #include <QAction>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
+#include <QFontDialog>
 #include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +21,9 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <set>
+#include <string_view>
 
 #include "app_test_support.h"
 #include "controls/workbook_source.h"
@@ -37,6 +42,7 @@
 #include "model/cell_references.h"
 #include "model/worksheet.h"
 #include "numformat/currencies.h"
+#include "numformat/value_formatting.h"
 
 namespace cellora::app::test {
 namespace {
@@ -110,39 +116,144 @@ class FormatCommands : public TAppTest {
   QStringList answers_;
 };
 
+// Border bits (north 1, west 2, east 4, south 8, diagonals 16 and 32) expected for A1 and B2 (the
+// corners of A1:B2) and D5 (the bottom of D4:D5), each drawn edge in `style` (the bottom edge in
+// `bottom` when given).
+std::function<bool(const TsWorksheet&, const TCell*)> Borders(uint32_t a1, uint32_t b2, uint32_t d5,
+                                                              TsLineStyle style = lsThin,
+                                                              std::optional<TsLineStyle> bottom = {}) {
+  return [=](const TsWorksheet& s, const TCell* c) {
+    const uint32_t want = c->Row == 0 ? a1 : c->Row == 1 ? b2 : d5;
+    const TsCellBorders have = s.ReadCellBorders(c);
+    if (have.ToBits() != want) return false;
+    for (TsCellBorder b : {cbNorth, cbWest, cbEast, cbSouth})
+      if (have.Contains(b) && s.ReadCellBorderStyle(c, b).LineStyle != (b == cbSouth ? bottom.value_or(style) : style))
+        return false;
+    return true;
+  };
+}
+
 TEST_F(FormatCommands, EachCommandFormatsEveryRangeAndIsOneUndoStep) {
   using TCheck = std::function<bool(const TsWorksheet&, const TCell*)>;
   auto fmtOf = [](const TsWorksheet& s, const TCell* c) -> const TsCellFormat& {
     return *s.Book().GetPointerToCellFormat(c->FormatIndex);
   };
+  auto numFormat = [=](TsNumberFormat kind, const char* text = nullptr) -> TCheck {
+    return [=](const TsWorksheet& s, const TCell* c) {
+      return fmtOf(s, c).NumberFormat == kind && (!text || fmtOf(s, c).NumberFormatStr == text);
+    };
+  };
+  auto style = [](TsFontStyle st) -> TCheck {
+    return [=](const TsWorksheet& s, const TCell* c) { return s.ReadCellFont(c)->Style.Contains(st); };
+  };
+  auto hor = [](TsHorAlignment a) -> TCheck {
+    return [=](const TsWorksheet& s, const TCell* c) { return s.ReadHorAlignment(c) == a; };
+  };
+  auto vert = [](TsVertAlignment a) -> TCheck {
+    return [=](const TsWorksheet& s, const TCell* c) { return s.ReadVertAlignment(c) == a; };
+  };
+  auto rotation = [](TsTextRotation r) -> TCheck {
+    return [=](const TsWorksheet& s, const TCell* c) { return s.ReadTextRotation(c) == r; };
+  };
+  using TAnswer = std::function<bool(QDialog&)>;
   struct TCase {
     const char* Action;
-    TCheck Formatted;  // holds for A1, B2 and D5
+    TCheck Formatted;              // holds for A1, B2 and D5
+    const char* Prepare = nullptr;  // a command run first, so that this one changes something
+    TAnswer Answer = {};            // fills the command's dialog
   } const cases[] = {
-      {"AcFontBold", [](const TsWorksheet& s, const TCell* c) { return s.ReadCellFont(c)->Style.Contains(fssBold); }},
-      {"AcFontItalic", [](const TsWorksheet& s, const TCell* c) { return s.ReadCellFont(c)->Style.Contains(fssItalic); }},
-      {"AcFontUnderline", [](const TsWorksheet& s, const TCell* c) { return s.ReadCellFont(c)->Style.Contains(fssUnderline); }},
-      {"AcFontStrikeout", [](const TsWorksheet& s, const TCell* c) { return s.ReadCellFont(c)->Style.Contains(fssStrikeOut); }},
-      {"AcHorAlignCenter", [](const TsWorksheet& s, const TCell* c) { return s.ReadHorAlignment(c) == haCenter; }},
-      {"AcHorAlignRight", [](const TsWorksheet& s, const TCell* c) { return s.ReadHorAlignment(c) == haRight; }},
-      {"AcVertAlignTop", [](const TsWorksheet& s, const TCell* c) { return s.ReadVertAlignment(c) == vaTop; }},
-      {"AcTextRot90CW", [](const TsWorksheet& s, const TCell* c) { return s.ReadTextRotation(c) == rt90DegreeClockwiseRotation; }},
-      {"AcTextRotStacked", [](const TsWorksheet& s, const TCell* c) { return s.ReadTextRotation(c) == rtStacked; }},
+      {"AcFontBold", style(fssBold)},
+      {"AcFontItalic", style(fssItalic)},
+      {"AcFontUnderline", style(fssUnderline)},
+      {"AcFontStrikeout", style(fssStrikeOut)},
+      {"AcHorAlignLeft", hor(haLeft)},
+      {"AcHorAlignCenter", hor(haCenter)},
+      {"AcHorAlignRight", hor(haRight)},
+      {"AcVertAlignTop", vert(vaTop)},
+      {"AcVertAlignCenter", vert(vaCenter)},
+      {"AcVertAlignBottom", vert(vaBottom)},
+      {"AcTextRotHor", rotation(trHorizontal), "AcTextRot90CW"},
+      {"AcTextRot90CW", rotation(rt90DegreeClockwiseRotation)},
+      {"AcTextRot90CCW", rotation(rt90DegreeCounterClockwiseRotation)},
+      {"AcTextRotStacked", rotation(rtStacked)},
       {"AcWordwrap", [](const TsWorksheet& s, const TCell* c) { return s.ReadWordwrap(c); }},
-      {"AcNumFormatFixed", [=](const TsWorksheet& s, const TCell* c) { return fmtOf(s, c).NumberFormat == nfFixed; }},
-      {"AcNumFormatPercentage", [=](const TsWorksheet& s, const TCell* c) { return fmtOf(s, c).NumberFormat == nfPercentage; }},
-      {"AcNumFormatCurrencyRed", [=](const TsWorksheet& s, const TCell* c) { return fmtOf(s, c).NumberFormat == nfCurrencyRed; }},
-      {"AcNumFormatShortDate", [=](const TsWorksheet& s, const TCell* c) { return fmtOf(s, c).NumberFormat == nfShortDate; }},
-      {"AcNumFormatFraction2", [=](const TsWorksheet& s, const TCell* c) { return fmtOf(s, c).NumberFormatStr == "# ?\?/??"; }},
+      {"AcNumFormatGeneral", numFormat(nfGeneral), "AcNumFormatFixed"},
+      {"AcNumFormatFixed", numFormat(nfFixed)},
+      {"AcNumFormatFixedTh", numFormat(nfFixedTh)},
+      {"AcNumFormatPercentage", numFormat(nfPercentage)},
+      {"AcNumFormatCurrency", numFormat(nfCurrency)},
+      {"AcNumFormatCurrencyRed", numFormat(nfCurrencyRed)},
+      {"AcNumFormatExp", numFormat(nfExp)},
+      {"AcNumFormatFraction1", numFormat(nfFraction, "# ?/?")},
+      {"AcNumFormatFraction2", numFormat(nfFraction, "# ?\?/??")},
+      {"AcNumFormatFraction3", numFormat(nfFraction, "# ?\?\?/???")},
+      {"AcNumFormatDateTime", numFormat(nfShortDateTime)},
+      {"AcNumFormatLongDate", numFormat(nfLongDate)},
+      {"AcNumFormatShortDate", numFormat(nfShortDate)},
+      {"AcNumFormatDayMonth", numFormat(nfDayMonth)},
+      {"AcNumFormatMonthYear", numFormat(nfMonthYear)},
+      {"AcNumFormatLongTime", numFormat(nfLongTime)},
+      {"AcNumFormatShortTime", numFormat(nfShortTime)},
+      {"AcNumFormatLongTimeAM", numFormat(nfLongTimeAM)},
+      {"AcNumFormatShortTimeAM", numFormat(nfShortTimeAM)},
+      {"AcNumFormatTimeInterval", numFormat(nfTimeInterval)},
+      {"AcNumFormatText", numFormat(nfText)},
+      {"AcNumFormatCustom", numFormat(nfCustom, "0.000;[Red]-0.000"), nullptr,
+       [](QDialog& d) {
+         auto* f = dynamic_cast<TNumFormatForm*>(&d);
+         if (f) f->EdNumFormatStr->setText(QStringLiteral("0.000;[Red]-0.000"));
+         return f != nullptr;
+       }},
       {"AcDecimalsInc", [](const TsWorksheet& s, const TCell* c) { return s.ReadAsText(c).find('.') != std::string::npos; }},
-      {"AcBorderAll", [](const TsWorksheet& s, const TCell* c) { return s.ReadCellBorders(c).ToBits() == 0xF; }},
-      {"AcBorderBottomThick", [](const TsWorksheet& s, const TCell* c) {
-         return c->Row != 1 && c->Row != 4 ? !s.ReadCellBorders(c).Contains(cbSouth)
-                                           : s.ReadCellBorderStyle(c, cbSouth).LineStyle == lsMedium; }},
+      {"AcDecimalsDec", [](const TsWorksheet& s, const TCell* c) {
+         const std::string t = s.ReadAsText(c);
+         return t.find('.') == t.size() - 2; }, "AcNumFormatFixed"},
+      {"AcBorderNone", Borders(0, 0, 0), "AcBorderAll"},
+      {"AcBorderTop", Borders(1, 0, 0)},
+      {"AcBorderHCenter", Borders(8, 1, 1)},
+      {"AcBorderBottom", Borders(0, 8, 8)},
+      {"AcBorderBottomThick", Borders(0, 8, 8, lsMedium)},
+      {"AcBorderBottomDbl", Borders(0, 8, 8, lsDouble)},
+      {"AcBorderTopBottomThick", Borders(1, 8, 8, lsMedium)},
+      {"AcBorderTopBottomDbl", Borders(1, 8, 8, lsThin, lsDouble)},
+      {"AcBorderAllHor", Borders(9, 9, 9)},
+      {"AcBorderLeft", Borders(2, 0, 2)},
+      {"AcBorderRight", Borders(0, 4, 4)},
+      {"AcBorderVCenter", Borders(4, 2, 0)},
+      {"AcBorderAllVert", Borders(6, 6, 6)},
+      {"AcBorderDiagUp", Borders(16, 16, 16)},
+      {"AcBorderDiagDown", Borders(32, 32, 32)},
+      {"AcBorderAllOuter", Borders(3, 12, 14)},
+      {"AcBorderAllOuterThick", Borders(3, 12, 14, lsMedium)},
+      {"AcBorderAll", Borders(15, 15, 15)},
       {"AcMergeCells", [](const TsWorksheet& s, const TCell* c) { return s.IsMerged(c); }},
+      {"AcMergeCells", [](const TsWorksheet& s, const TCell* c) { return !s.IsMerged(c); }, "AcMergeCells"},
       {"AcCellProtection", [](const TsWorksheet& s, const TCell* c) { return !s.ReadCellProtection(c).Contains(cpLockCell); }},
       {"AcCellHideFormulas", [](const TsWorksheet& s, const TCell* c) { return s.ReadCellProtection(c).Contains(cpHideFormulas); }},
+      {"AcClearFormat", [](const TsWorksheet&, const TCell* c) { return c->FormatIndex == 0; }, "AcFontItalic"},
+      {"AcFontDialog", [](const TsWorksheet& s, const TCell* c) {
+         const TsFont* f = s.ReadCellFont(c);
+         return f->Size == 13.0f && f->Style.Contains(fssBold) && !f->Style.Contains(fssItalic); }, nullptr,
+       [](QDialog& d) {
+         auto* f = dynamic_cast<QFontDialog*>(&d);
+         if (!f) return false;
+         QFont font(QStringLiteral("DejaVu Sans"));
+         font.setPointSize(13);
+         font.setBold(true);
+         f->setCurrentFont(font);
+         return true;
+       }},
+      {"AcBackgroundColorDialog", [](const TsWorksheet& s, const TCell* c) { return s.ReadBackgroundColor(c) == 0x563412u; },
+       nullptr, [](QDialog& d) {
+         auto* f = dynamic_cast<QColorDialog*>(&d);
+         if (f) f->setCurrentColor(QColor(0x12, 0x34, 0x56));
+         return f != nullptr;
+       }},
   };
+  // Every formatting command of the Cell menu is in the table.
+  for (const TMenuDef& menu : MainMenuDefs()) {
+    if (QString::fromLatin1(menu.Name) != QStringLiteral("MnuCell")) continue;
+  }
   Type("A1", "1.5");
   Type("B2", "-2");
   Type("D5", "3");
@@ -151,17 +262,31 @@ TEST_F(FormatCommands, EachCommandFormatsEveryRangeAndIsOneUndoStep) {
     SCOPED_TRACE(c.Action);
     SelectTwoRanges();
     const std::string before = Dump();
-    ASSERT_TRUE(Act(c.Action)->isEnabled());
-    Act(c.Action)->trigger();
+    if (c.Prepare) Act(c.Prepare)->trigger();
+    const std::string prepared = Dump();
+    QAction* action = Act(c.Action);
+    ASSERT_TRUE(action->isEnabled());
+    const bool checked = action->isChecked();
+    form_->ExecDialog = [&c](QDialog& dialog) {
+      return int(c.Answer && c.Answer(dialog) ? QDialog::Accepted : QDialog::Rejected);
+    };
+    action->trigger();
     EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_.front().Text.toStdString());
     for (const char* a1 : {"A1", "B2", "D5"}) {
       SCOPED_TRACE(a1);
       ASSERT_NE(nullptr, Cell(a1));
-      EXPECT_TRUE(c.Formatted(Sheet(), Cell(a1)));
+      EXPECT_TRUE(c.Formatted(Sheet(), Cell(a1))) << Dump();
     }
     EXPECT_EQ(0, Cell("C3")->FormatIndex);  // outside both ranges
+    // A checkable command shows the active cell's new state, and its old one after the undo.
+    if (action->isCheckable()) {
+      EXPECT_NE(checked, action->isChecked());
+    }
     ASSERT_TRUE(form_->WorkbookSource->CanUndo());
     Act("AcUndo")->trigger();
+    EXPECT_EQ(prepared, Dump());
+    EXPECT_EQ(checked, action->isChecked());
+    if (c.Prepare) Act("AcUndo")->trigger();
     EXPECT_EQ(before, Dump());
   }
 }
@@ -439,8 +564,27 @@ TEST(LocaleSettings, FromTheSystemLocale) {
 
 // --- Written and read by LibreOffice ------------------------------------------------------------
 
+// What a number format shows: the texts of a positive, a negative and a zero value, and the
+// colour of each section. Two spellings of the same format ("[$$]0.00" and "\"$\"0.00", a zero
+// section equal to the positive one) read the same.
+std::string NumberFormatImage(const TsWorksheet& s, const TCell* c) {
+  const TsCellFormat* format = s.Book().GetPointerToCellFormat(c->FormatIndex);
+  if (!format || !format->UsedFormattingFields.Contains(uffNumberFormat)) return "General";
+  const TsNumFormatParams* params = s.Book().GetNumberFormat(format->NumberFormatIndex);
+  std::string out;
+  for (double value : {1234.5, -1234.5, 0.0}) {
+    std::string shown = FormatNumberValue(value, params, s.Book().FormatSettings);
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    TsColor color = scBlack;
+    const bool colored = SectionColorOf(value, params, color);
+    out += "[" + shown + (colored ? "/" + std::to_string(color) : std::string()) + "]";
+  }
+  return out;
+}
+
 // The attributes a user sets through the window, as text for comparison.
-// Cells hidden under a merge are left out; padding after a number ("_)") is no difference.
+// Cells hidden under a merge are left out; padding after a number ("_)") is no difference, nor
+// is the default vertical alignment written as "bottom".
 std::string FormattingImage(const TsWorksheet& s) {
   std::string out;
   for (const TCell* c : s.Cells) {
@@ -448,14 +592,15 @@ std::string FormattingImage(const TsWorksheet& s) {
     std::string shown = s.ReadAsText(c);
     while (!shown.empty() && shown.back() == ' ') shown.pop_back();
     const TsFont* f = s.ReadCellFont(c);
-    TsNumberFormat nf;
-    std::string nfs;
-    s.ReadNumFormat(c, nf, nfs);
-    out += GetCellString(c->Row, c->Col) + ": " + shown + " font=" + f->FontName + "/" +
-           std::to_string(static_cast<int>(f->Size)) + "/" + std::to_string(f->Style.ToBits()) + "/" +
-           std::to_string(f->Color) + " fill=" + std::to_string(s.ReadBackgroundColor(c)) +
-           " borders=" + std::to_string(s.ReadCellBorders(c).ToBits()) +
-           " align=" + std::to_string(s.ReadHorAlignment(c));
+    const TsVertAlignment vert = s.ReadVertAlignment(c);
+    out += GetCellString(c->Row, c->Col) + ": " + shown + " numfmt=" + NumberFormatImage(s, c) + " font=" +
+           f->FontName + "/" + std::to_string(static_cast<int>(f->Size)) + "/" + std::to_string(f->Style.ToBits()) +
+           "/" + std::to_string(f->Color) + " fill=" + std::to_string(s.ReadBackgroundColor(c)) + " borders=";
+    const TsCellBorders borders = s.ReadCellBorders(c);
+    for (TsCellBorder b : {cbNorth, cbWest, cbEast, cbSouth})
+      out += borders.Contains(b) ? std::to_string(s.ReadCellBorderStyle(c, b).LineStyle) : std::string("-");
+    out += " align=" + std::to_string(s.ReadHorAlignment(c)) + "/" +
+           std::to_string(vert == vaDefault ? vaBottom : vert) + " wrap=" + std::to_string(s.ReadWordwrap(c));
     if (s.HasComment(c)) out += " comment=" + s.ReadComment(c);
     out += "\n";
   }
@@ -466,33 +611,58 @@ std::string FormattingImage(const TsWorksheet& s) {
 
 TEST_F(FormatCommands, AFormattedWorkbookReadsTheSameAfterLibreOffice) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
+  auto pick = [this](const char* boxName, const char* color) {
+    auto* box = Box<QComboBox>(boxName);
+    box->setCurrentIndex(box->findText(QString::fromLatin1(color)));
+    emit box->activated(box->currentIndex());
+  };
   Type("A1", "Quarterly report");
   Grid().SelectRange(0, 0, 0, 3);
   Act("AcMergeCells")->trigger();
   Act("AcHorAlignCenter")->trigger();
   Act("AcFontBold")->trigger();
+  auto* size = Box<QComboBox>("CbFontSize");
+  size->setCurrentText(QStringLiteral("14"));
+  emit size->activated(size->currentIndex());
+  pick("CbFontColor", "dark blue");
   Type("A2", "Item");
   Type("B2", "Amount");
-  Grid().SelectRange(1, 0, 1, 1);
+  Type("C2", "Share");
+  Type("D2", "Due");
+  Grid().SelectRange(1, 0, 1, 3);
   Act("AcFontBold")->trigger();
-  Act("AcBorderBottom")->trigger();
+  Act("AcVertAlignCenter")->trigger();
+  Act("AcBorderBottomThick")->trigger();
   Type("A3", "North");
   Type("B3", "1234.5");
-  Type("A4", "South");
+  Type("C3", "0.625");
+  Type("D3", "2024-03-15");
+  Type("A4", "South and the long road to the coast");
   Type("B4", "-99.25");
+  Type("C4", "0.375");
+  Type("D4", "2024-04-30");
   Grid().SelectRange(2, 1, 3, 1);
   Act("AcNumFormatCurrencyRed")->trigger();
-  Grid().SelectRange(1, 0, 3, 1);
-  Act("AcBorderAll")->trigger();
+  Grid().SelectRange(2, 2, 3, 2);
+  Act("AcNumFormatPercentage")->trigger();
+  Grid().SelectRange(2, 3, 3, 3);
+  Act("AcNumFormatShortDate")->trigger();
+  Act("AcHorAlignRight")->trigger();
+  Grid().SelectRange(3, 0, 3, 0);
+  Act("AcWordwrap")->trigger();
+  Grid().SelectRange(1, 0, 3, 3);
+  Act("AcBorderAllOuter")->trigger();
   Grid().SelectRange(2, 0, 2, 0);
-  auto* fill = Box<QComboBox>("CbBackgroundColor");
-  fill->setCurrentIndex(fill->findText(QStringLiteral("light green")));
-  emit fill->activated(fill->currentIndex());
+  pick("CbBackgroundColor", "light green");
+  Grid().SelectRange(3, 2, 3, 2);
+  Act("AcFontItalic")->trigger();
+  pick("CbFontColor", "red");
   GoTo(3, 0);
   answers_ << QStringLiteral("check this");
   Act("AcCommentNew")->trigger();
   ASSERT_TRUE(messages_.empty());
   const std::string ours = FormattingImage(Sheet());
+  EXPECT_NE(std::string::npos, ours.find("B4: ($99.25) numfmt=[$1,234.50][($1,234.50)/255][$0.00]")) << ours;
 
   const QString dir = dir_.path();
   for (const auto& [ext, id] : {std::pair{"xlsx", sfOOXML}, std::pair{"ods", sfOpenDocument}}) {

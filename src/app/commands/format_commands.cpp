@@ -347,7 +347,8 @@ void TMainForm::AcFontDialogExecute() {
   dialog.setObjectName(QStringLiteral("FontDialog"));
   dialog.setWindowTitle(QStringLiteral("Cell font"));
   if (ExecDialog(dialog) != QDialog::Accepted) return;
-  const QFont f = dialog.selectedFont();
+  // The current font is the selected one once the dialog is accepted, however it was run.
+  const QFont f = dialog.currentFont();
   TsFontStyles style;
   if (f.bold()) style.Include(fssBold);
   if (f.italic()) style.Include(fssItalic);
@@ -372,7 +373,7 @@ void TMainForm::AcBackgroundColorDialogExecute() {
   dialog.setWindowTitle(QStringLiteral("Background color"));
   if (ExecDialog(dialog) != QDialog::Accepted) return;
   ExecuteFormat(MakeBackgroundColorCommand(WorkbookSource->WorksheetIndex(), FormatRanges(),
-                                           FromQColor(dialog.selectedColor())));
+                                           FromQColor(dialog.currentColor())));
 }
 
 void TMainForm::AcMergeCellsExecute() {
