@@ -325,7 +325,20 @@ TEST_F(FormatCommands, TheBoxesFormatTheSelectionAndFollowTheActiveCell) {
   EXPECT_EQ(QStringLiteral("14"), size->currentText());
   EXPECT_EQ(QStringLiteral("red"), fontColor->currentText());
   EXPECT_EQ(QStringLiteral("light yellow"), fill->currentText());
-  for (int i = 0; i < 5; ++i) Act("AcUndo")->trigger();
+  // A colour outside the list gets an entry of its own.
+  AnswerDialog<QColorDialog>([](QColorDialog& d) {
+    d.setCurrentColor(QColor(0x12, 0x34, 0x56));
+    return true;
+  });
+  Act("AcBackgroundColorDialog")->trigger();
+  EXPECT_EQ(QStringLiteral("#123456"), fill->currentText());
+  const int count = fill->count();
+  GoTo(7, 7);
+  EXPECT_EQ(QStringLiteral("white"), fill->currentText());
+  GoTo(0, 0);
+  EXPECT_EQ(QStringLiteral("#123456"), fill->currentText());
+  EXPECT_EQ(count, fill->count());
+  for (int i = 0; i < 6; ++i) Act("AcUndo")->trigger();
   EXPECT_EQ(0, Cell("A1")->FormatIndex);
 }
 
@@ -344,7 +357,19 @@ TEST_F(FormatCommands, ShortcutsAndIcons) {
         EXPECT_NE(nullptr, CommandIconName(item.Name));
       }
   if (QDir(QStringLiteral("/usr/share/icons/breeze")).exists()) {
-    EXPECT_FALSE(Act("AcFontBold")->icon().isNull());
+    // With the fallback theme installed, every named icon is found and shown.
+    for (const TCommandDef& def : MainFormActionDefs()) {
+      if (!CommandIconName(def.Name)) continue;
+      SCOPED_TRACE(def.Name);
+      EXPECT_TRUE(QIcon::hasThemeIcon(QString::fromLatin1(CommandIconName(def.Name))));
+      EXPECT_FALSE(Act(def.Name)->icon().isNull());
+    }
+    for (const auto* defs : {&UpperToolBarDefs(), &LowerToolBarDefs()})
+      for (const TToolItemDef& item : *defs)
+        if (item.Kind == tiDropDown) {
+          SCOPED_TRACE(item.Name);
+          EXPECT_TRUE(QIcon::hasThemeIcon(QString::fromLatin1(CommandIconName(item.Name))));
+        }
   }
 }
 

@@ -9,7 +9,9 @@
 #include <QDialog>
 #include <QFontComboBox>
 #include <QFontDialog>
+#include <QIcon>
 #include <QKeySequence>
+#include <QPixmap>
 #include <QSignalBlocker>
 #include <QToolBar>
 #include <cmath>
@@ -295,7 +297,24 @@ void TMainForm::UpdateFormatActions() {
     if (!box) return;
     const QSignalBlocker blocker(box);
     box->setEnabled(formatting);
-    box->setCurrentIndex(box->findData(ToQColor(color)));
+    int index = box->findData(ToQColor(color));
+    if (index < 0) {
+      // A colour outside the list is shown by an entry of its own after the list, reused for
+      // the next such colour.
+      constexpr int kCustomRole = Qt::UserRole + 1;
+      index = box->count() - 1;
+      if (index < 0 || !box->itemData(index, kCustomRole).toBool()) {
+        box->addItem(QString());
+        index = box->count() - 1;
+        box->setItemData(index, true, kCustomRole);
+      }
+      QPixmap swatch(12, 12);
+      swatch.fill(ToQColor(color));
+      box->setItemIcon(index, QIcon(swatch));
+      box->setItemText(index, ToQColor(color).name().toUpper());
+      box->setItemData(index, ToQColor(color));
+    }
+    box->setCurrentIndex(index);
   };
   showColor("CbFontColor", font ? font->Color : scBlack);
   const bool filled = used(uffBackground) && format->Background.Style != fsNoFill;
