@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFontDialog>
 #include <QFontComboBox>
@@ -370,6 +371,21 @@ TEST_F(FormatCommands, ShortcutsAndIcons) {
           SCOPED_TRACE(item.Name);
           EXPECT_TRUE(QIcon::hasThemeIcon(QString::fromLatin1(CommandIconName(item.Name))));
         }
+  }
+}
+
+TEST_F(FormatCommands, BothToolbarsFitAWindowOf1280Pixels) {
+  if (!QDir(QStringLiteral("/usr/share/icons/breeze")).exists()) GTEST_SKIP() << "no icon theme installed";
+  form_->resize(1280, 800);
+  QCoreApplication::processEvents();
+  for (QToolBar* bar : {form_->ToolBar1, form_->ToolBar2}) {
+    SCOPED_TRACE(bar->objectName().toStdString());
+    EXPECT_LE(bar->sizeHint().width(), 1280);
+    // No command is pushed into the overflow menu.
+    for (QAction* a : bar->actions())
+      if (a->isVisible() && !a->isSeparator()) {
+        EXPECT_TRUE(bar->widgetForAction(a)->isVisible()) << a->objectName().toStdString();
+      }
   }
 }
 
