@@ -292,6 +292,39 @@ TEST_F(FormatCommands, EachCommandFormatsEveryRangeAndIsOneUndoStep) {
   }
 }
 
+TEST_F(FormatCommands, WholeColumnsAndRowsAreFormattedWithoutCreatingTheirCells) {
+  Type("B2", "5");
+  Type("C5", "x");
+  // Column B from its header, and with Ctrl row 5 from its header.
+  Grid().SelectRange(0, 1, TsWorksheetGrid::kMaxRowCount - 1, 1);
+  Grid().AddSelectedRange(4, 0, 4, TsWorksheetGrid::kMaxColCount - 1);
+  const size_t cells = Sheet().Cells.Count();
+  Act("AcFontBold")->trigger();
+  Act("AcBorderAll")->trigger();
+  EXPECT_LE(Sheet().Cells.Count(), cells + 2);  // at most the cells where B and row 5 meet
+  auto bold = [this](uint32_t row, uint32_t col) {
+    const TsCellFormat* f = Sheet().GetPointerToEffectiveCellFormat(row, col);
+    return f && f->UsedFormattingFields.Contains(uffFont) &&
+           Sheet().Book().GetFont(f->FontIndex)->Style.Contains(fssBold);
+  };
+  EXPECT_TRUE(bold(1, 1));
+  EXPECT_TRUE(bold(4, 2));
+  EXPECT_TRUE(bold(900000, 1));
+  EXPECT_TRUE(bold(4, 16000));
+  EXPECT_FALSE(bold(900000, 2));
+  // An empty cell of the column shows the column's state.
+  GoTo(700000, 1);
+  EXPECT_TRUE(Act("AcFontBold")->isChecked());
+  GoTo(700000, 2);
+  EXPECT_FALSE(Act("AcFontBold")->isChecked());
+  Act("AcUndo")->trigger();
+  Act("AcUndo")->trigger();
+  EXPECT_FALSE(bold(1, 1));
+  EXPECT_FALSE(bold(900000, 1));
+  EXPECT_FALSE(bold(4, 16000));
+  EXPECT_EQ(0, Sheet().GetColFormatIndex(1));
+}
+
 TEST_F(FormatCommands, TheBoxesFormatTheSelectionAndFollowTheActiveCell) {
   Type("A1", "1");
   SelectTwoRanges();
