@@ -11,6 +11,8 @@ PACKAGES=(
   libpcre2-dev libicu-dev libfmt-dev libssl-dev libboost-dev
   # desktop app
   qt6-base-dev qt6-base-dev-tools libgl-dev qtkeychain-qt6-dev
+  # icon theme used when the desktop has none, and the plugin that draws its SVG icons
+  breeze-icon-theme libqt6svg6
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # peers and tools used by tests

@@ -13,6 +13,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationVersion(QStringLiteral(CELLORA_VERSION));
   cellora::InstallFormulaEngine();
   cellora::app::TMainForm form;
+  // New workbooks and typed input follow the user's locale (tests keep the fixed defaults).
+  form.UseSystemLocale = true;
   // The settings are read and the AI functions registered before a file named on the command
   // line opens: otherwise its AI formulas would not parse and would be dropped.
   form.ReadConfiguration();

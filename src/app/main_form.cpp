@@ -4,10 +4,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QIcon>
 #include <QFontComboBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
@@ -32,6 +34,28 @@ namespace cellora::app {
 namespace {
 
 constexpr int kRegistrationDelayMs = 100;
+
+// The desktop's icon theme, or the one the program installs with it when the desktop has none.
+void ChooseIconTheme() {
+  static bool chosen = false;
+  if (chosen) return;
+  chosen = true;
+  // Platforms without a desktop theme (offscreen, bare X servers) search no icon folders.
+  QStringList paths = QIcon::themeSearchPaths();
+  for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+    const QString icons = data + QStringLiteral("/icons");
+    if (!paths.contains(icons)) paths << icons;
+  }
+  QIcon::setThemeSearchPaths(paths);
+  const QString theme = QIcon::themeName();
+  if (theme.isEmpty() || theme == QLatin1String("hicolor")) QIcon::setThemeName(QStringLiteral("breeze"));
+  QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+}
+
+QIcon ThemeIcon(const char* name) {
+  ChooseIconTheme();
+  return QIcon::fromTheme(QString::fromLatin1(name));
+}
 constexpr double kWheelZoomStep = 1.05;
 
 const char* const kInspectorTabs[] = {"Workbook", "Worksheet", "Cell values", "Cell properties",
@@ -149,6 +173,7 @@ QAction* TMainForm::MakeAction(const TCommandDef& def) {
     action->setStatusTip(QString::fromUtf8(def.Hint).section(QLatin1Char('\n'), 0, 0));
   }
   if (def.Shortcut && *def.Shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(def.Shortcut)));
+  if (const char* icon = CommandIconName(def.Name)) action->setIcon(ThemeIcon(icon));
   if (def.Check >= 0) {
     action->setCheckable(true);
     action->setChecked(def.Check == 1);
@@ -232,7 +257,9 @@ void TMainForm::CreateToolBars() {
   ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
   for (QToolBar* bar : {ToolBar2, ToolBar1}) {
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Icons keep both bars within a window of 1280 pixels; commands without one show their text.
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->setIconSize(QSize(20, 20));
     bar->setMovable(false);
   }
   auto fill = [this](QToolBar* bar, const std::vector<TToolItemDef>& items) {
@@ -250,6 +277,14 @@ void TMainForm::CreateToolBars() {
           auto* button = new QToolButton(bar);
           button->setObjectName(QString::fromLatin1(item.Name));
           button->setText(QString::fromUtf8(item.Caption));
+          button->setToolTip(QString::fromUtf8(item.Caption));
+          if (const char* icon = CommandIconName(item.Name)) {
+            const QIcon themed = ThemeIcon(icon);
+            if (!themed.isNull()) {
+              button->setIcon(themed);
+              button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+            }
+          }
           button->setPopupMode(QToolButton::InstantPopup);
           auto* menu = new QMenu(button);
           std::vector<QAction*> members;
@@ -275,6 +310,7 @@ void TMainForm::CreateToolBars() {
           auto* box = new QFontComboBox(bar);
           box->setObjectName(QString::fromLatin1(item.Name));
           box->setToolTip(QStringLiteral("Cell font name"));
+          box->setMaximumWidth(170);
           box->setMaxVisibleItems(24);
           box->setEnabled(false);
           bar->addWidget(box);
@@ -298,6 +334,7 @@ void TMainForm::CreateToolBars() {
           box->setToolTip(QString::fromUtf8(item.Caption));
           box->setMaxVisibleItems(24);
           ColorComboboxAddColors(box);
+          box->setMaximumWidth(110);
           box->setEnabled(false);
           bar->addWidget(box);
           break;
@@ -317,6 +354,7 @@ void TMainForm::FormCreate() {
   CreateFileCommands();
   CreateWorksheetCommands();
   CreateClipboardCommands();
+  CreateFormatCommands();
   const int height = CellIndicator->sizeHint().height() + 2;
   AddressPanel->setMinimumHeight(height);
   AddressPanel->setMaximumHeight(height);

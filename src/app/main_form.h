@@ -16,10 +16,12 @@
 #include "controls/worksheet_grid.h"
 #include "file_dialogs.h"
 #include "formats/spread_format.h"
+#include "numformat/format_settings.h"
 
 class QAction;
 class QDialog;
 class QUrl;
+class QVariant;
 class QMenu;
 class QSplitter;
 class QTabBar;
@@ -29,7 +31,9 @@ class QWidget;
 
 namespace cellora {
 struct TsClipboardBlock;
-}
+class TsEditCommand;
+struct TCell;
+}  // namespace cellora
 
 namespace cellora::app {
 
@@ -96,6 +100,8 @@ class TMainForm : public QMainWindow {
   QString TSaveDialogTypeChange(const QString& fileName, int entry) const;
   // `entry` counts the save dialog's filter entries from 1. Returns false when nothing was saved.
   bool AcFileSaveAsAccept(const QString& fileName, int entry);
+  // The format Save As writes: the one the typed extension names, else the entry's.
+  TsSpreadFormatID SaveFormatFor(const QString& fileName, int entry) const;
   // Returns false when nothing was saved (cancelled or failed).
   bool acFileSaveExecute();
   void AcFileExportExecute();
@@ -192,6 +198,32 @@ class TMainForm : public QMainWindow {
   // Row and column of the top-left cell of the range last copied with "Copy (Custom)".
   uint32_t CopyOriginRow = 0;
   uint32_t CopyOriginCol = 0;
+  // --- Formatting commands and comments (commands/format_commands.cpp) ------------------------
+  // Checks the formatting commands and fills the font and colour boxes from the active cell.
+  void UpdateFormatActions();
+  // The selected ranges in sheet coordinates (the current cell when nothing is selected).
+  std::vector<TsCellRange> FormatRanges() const;
+  const TCell* ActiveCell() const;
+  // Runs a formatting command on the active sheet (an open cell editor is committed first).
+  void ExecuteFormat(std::unique_ptr<TsEditCommand> command);
+  void AcNumFormatCustomExecute();
+  // The number format dialog on `numFormatString` with `sample` (null: none); on OK the string
+  // becomes the dialog's and the result is true.
+  bool AcNumFormatCustomGetNumberFormatString(QString& numFormatString, const QVariant& sample);
+  void AcFontDialogExecute();
+  void AcBackgroundColorDialogExecute();
+  void AcMergeCellsExecute();
+  void AcCommentExecute(bool edit);
+  void AcSettingsFormatSettingsExecute();
+
+  // --- Locale ----------------------------------------------------------------------------------
+  // The format settings of new workbooks and of the files opened (the fixed defaults until the
+  // program sets the system locale's or the configuration names the user's choice).
+  void SetUserFormatSettings(const TFormatSettings& settings);
+  const TFormatSettings& UserFormatSettings() const;
+  // Whether ReadConfiguration starts from the system locale (the program) or from the fixed
+  // defaults (tests).
+  bool UseSystemLocale = false;
 
   // --- Command handlers ------------------------------------------------------------------------
   void AcRecalculateFormulasExecute();
@@ -261,6 +293,7 @@ class TMainForm : public QMainWindow {
   void CreateClipboardCommands();
   // Puts a copied block on the system clipboard in our flavour, as HTML and as text.
   void PutOnClipboard(std::shared_ptr<TsClipboardBlock> block);
+  void CreateFormatCommands();
   // Connects an action's trigger to a handler that shows its failure as a message.
   void OnTriggered(const char* action, std::function<void()> handler);
   bool SaveDocument(const QString& fileName, TsSpreadFormatID format);

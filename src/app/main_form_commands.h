@@ -52,6 +52,8 @@ struct TNamedColor {
 };
 // The 46 colours of the font and background colour boxes, in order.
 const std::vector<TNamedColor>& ColorList();
+// The theme icon name of a command or drop-down button, or nullptr.
+const char* CommandIconName(const char* name);
 // Fills a colour box with ColorList().
 void ColorComboboxAddColors(QComboBox* combobox);
 

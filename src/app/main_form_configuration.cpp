@@ -6,6 +6,10 @@
 
 #include "app_messages.h"
 #include "configuration.h"
+#include "controls/workbook_source.h"
+#include "controls/worksheet_grid.h"
+#include "locale_settings.h"
+#include "model/workbook.h"
 #include "main_form.h"
 #include "message_box.h"
 
@@ -18,11 +22,21 @@ QRect DesktopRect() {
   return screen ? screen->virtualGeometry() : QRect(0, 0, 1920, 1080);
 }
 
+// A first start: four fifths of the screen's free area, centred on it.
+QRect FirstStartRect(const QRect& fallback) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return fallback;
+  const QRect area = screen->availableGeometry();
+  QRect rect(0, 0, area.width() * 4 / 5, area.height() * 4 / 5);
+  rect.moveCenter(area.center());
+  return rect;
+}
+
 }  // namespace
 
 void TMainForm::ReadConfiguration() {
   TConfigFile file;
-  const QRect current = geometry();
+  const QRect current = file.HasKey(kSectionMainForm, "Width") ? geometry() : FirstStartRect(geometry());
   QRect rect(file.ReadInteger(kSectionMainForm, "Left", current.left()),
              file.ReadInteger(kSectionMainForm, "Top", current.top()),
              file.ReadInteger(kSectionMainForm, "Width", current.width()),
@@ -51,7 +65,24 @@ void TMainForm::ReadConfiguration() {
 
   DeferCalculation = file.ReadBool(kSectionSettings, "DeferFormulaCalculation", true);
   AcSettingsDeferCalculation->setChecked(DeferCalculation);
+
+  // The user's format settings, else the system locale's (the program) or the fixed defaults.
+  const TFormatSettings base = UseSystemLocale ? SystemFormatSettings() : DefaultFormatSettings();
+  TFormatSettings chosen;
+  SetUserFormatSettings(ReadFormatSettings(file, base, chosen) ? chosen : base);
 }
+
+void TMainForm::SetUserFormatSettings(const TFormatSettings& settings) {
+  WorkbookSource->FormatSettings = settings;
+  // The empty workbook of the start takes them too, as nothing was typed into it yet.
+  TsWorkbook* book = WorkbookSource->Workbook();
+  if (book && book->FileName.empty() && !WorkbookSource->Modified() && !WorkbookSource->CanUndo()) {
+    book->FormatSettings = settings;
+    WorksheetGrid->Redraw();
+  }
+}
+
+const TFormatSettings& TMainForm::UserFormatSettings() const { return WorkbookSource->FormatSettings; }
 
 void TMainForm::WriteConfiguration() {
   TConfigFile file;

@@ -16,6 +16,7 @@
 #include "edit/cell_commands.h"
 #include "edit/clipboard_commands.h"
 #include "edit/edit_session.h"
+#include "edit/format_commands.h"
 #include "edit/row_col_commands.h"
 #include "edit/sheet_commands.h"
 #include "formats/registry.h"
@@ -53,6 +54,11 @@ constexpr const char* kEditUsage =
     "  fill-right RANGE         copy the first column of RANGE over the others\n"
     "  fill-series RANGE        continue the series its filled first rows (or, for a single\n"
     "                           row, columns) start: 1, 2 -> 3, 4; Mon -> Tue; Jan -> Feb\n"
+    "  format RANGE KEY=VALUE...  format RANGE, all keys in one step: bold=1|0, italic=1|0,\n"
+    "                           underline=1|0, font=NAME, size=N, color=RRGGBB,\n"
+    "                           fill=RRGGBB|none, numfmt=FORMAT, align=left|center|right,\n"
+    "                           border=all|outer|none, merge=1|0, wrap=1|0\n"
+    "  comment CELL TEXT        set the comment of CELL (an empty TEXT deletes it)\n"
     "  undo, redo               take back the last action, do it again\n"
     "  ROW is a number from 1, COL a column name (B, AA). CELL and RANGE are A1 references\n"
     "  (B3, A1:C4) that may name their sheet (Sheet2!B3, 'My sheet'!A1:B2); without one they\n"
@@ -70,6 +76,8 @@ enum TEditActionKind : uint8_t {
   eaAddSheet,
   eaRenameSheet,
   eaDeleteSheet,
+  eaFormat,
+  eaComment,
   eaUndo,
   eaRedo,
   eaCopy,
@@ -86,6 +94,7 @@ struct TEditActionDef {
   const char* Arguments;  // for messages; the number of words is the number of arguments
   int ArgCount;
   bool TakesCount;
+  bool TakesKeys = false;  // KEY=VALUE words follow
 };
 
 constexpr TEditActionDef kActionDefs[] = {
@@ -98,6 +107,8 @@ constexpr TEditActionDef kActionDefs[] = {
     {"add-sheet", eaAddSheet, "NAME", 1, false},
     {"rename-sheet", eaRenameSheet, "OLD NEW", 2, false},
     {"delete-sheet", eaDeleteSheet, "NAME", 1, false},
+    {"format", eaFormat, "RANGE KEY=VALUE", 1, false, true},
+    {"comment", eaComment, "CELL TEXT", 2, false},
     {"undo", eaUndo, "", 0, false},
     {"redo", eaRedo, "", 0, false},
     {"copy", eaCopy, "RANGE", 1, false},
@@ -121,6 +132,7 @@ struct TEditAction {
   TsCellRange Range;              // CELL or RANGE
   uint32_t Index = 0, Count = 1;  // of the lines
   TsPasteWhat Paste = pwAll;
+  std::vector<std::pair<std::string, std::string>> Keys;  // of format
 
   bool IsRow() const { return Def->Kind == eaInsertRows || Def->Kind == eaDeleteRows; }
   std::string Text() const {
@@ -213,9 +225,64 @@ std::string ParseReference(TEditAction& action, bool singleCell) {
   return {};
 }
 
+// A KEY=VALUE word of format: a lower-case key, "=", anything.
+bool IsKeyValue(const std::string& a) {
+  const size_t eq = a.find('=');
+  if (eq == std::string::npos || eq == 0) return false;
+  for (size_t i = 0; i < eq; ++i)
+    if (a[i] < 'a' || a[i] > 'z') return false;
+  return true;
+}
+
+std::optional<TsColor> ParseRgb(const std::string& text) {
+  uint32_t rgb = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, rgb, 16);
+  if (text.size() != 6 || ec != std::errc() || ptr != end) return std::nullopt;
+  // The model keeps colours as 0x00BBGGRR.
+  return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+}
+
+std::optional<bool> ParseSwitch(const std::string& text) {
+  if (text == "1") return true;
+  if (text == "0") return false;
+  return std::nullopt;
+}
+
+std::string CheckFormatKeys(const TEditAction& action) {
+  if (action.Keys.empty()) return "format needs at least one KEY=VALUE";
+  for (const auto& [key, value] : action.Keys) {
+    bool ok = true;
+    if (key == "bold" || key == "italic" || key == "underline" || key == "merge" || key == "wrap") {
+      ok = ParseSwitch(value).has_value();
+    } else if (key == "font") {
+      ok = !value.empty();
+    } else if (key == "size") {
+      float size = 0;
+      auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), size);
+      ok = ec == std::errc() && ptr == value.data() + value.size() && size >= 1 && size <= 409;
+    } else if (key == "color") {
+      ok = ParseRgb(value).has_value();
+    } else if (key == "fill") {
+      ok = value == "none" || ParseRgb(value).has_value();
+    } else if (key == "numfmt") {
+      ok = !value.empty();
+    } else if (key == "align") {
+      ok = value == "left" || value == "center" || value == "right";
+    } else if (key == "border") {
+      ok = value == "all" || value == "outer" || value == "none";
+    } else {
+      return fmt::format("unknown key '{}'", key);
+    }
+    if (!ok) return fmt::format("bad value '{}' for {}", value, key);
+  }
+  return {};
+}
+
 std::string CheckAction(TEditAction& action) {
   switch (action.Def->Kind) {
     case eaSet:
+    case eaComment:
       return ParseReference(action, true);
     case eaClear:
     case eaCopy:
@@ -233,6 +300,10 @@ std::string CheckAction(TEditAction& action) {
         else return "the part to paste must be values, formats or formulas";
       }
       return ParseReference(action, false);
+    case eaFormat: {
+      std::string problem = ParseReference(action, false);
+      return problem.empty() ? CheckFormatKeys(action) : problem;
+    }
     case eaInsertRows:
     case eaDeleteRows:
     case eaInsertCols:
@@ -261,6 +332,11 @@ TEditAction TakeAction(const std::vector<std::string>& args, size_t& i, size_t n
   if (action.Def->Kind == eaPaste && i < args.size() &&
       (args[i] == "values" || args[i] == "formats" || args[i] == "formulas"))
     action.Args.push_back(args[i++]);
+  while (action.Def->TakesKeys && i < args.size() && IsKeyValue(args[i])) {
+    const size_t eq = args[i].find('=');
+    action.Keys.emplace_back(args[i].substr(0, eq), args[i].substr(eq + 1));
+    action.Args.push_back(args[i++]);
+  }
   if (std::string what = CheckAction(action); !what.empty()) throw problem(what);
   return action;
 }
@@ -331,6 +407,40 @@ int32_t TargetSheet(const TsWorkbook& book, const TEditAction& action,
   return book.GetWorksheetIndex(sheet);
 }
 
+// The keys of one format action, as one undo step: each key is the command the window's
+// toolbar runs for it.
+std::unique_ptr<TsEditCommand> MakeFormatActionCommand(int32_t sheet, const TEditAction& action) {
+  const std::vector<TsCellRange> ranges{action.Range};
+  std::vector<std::unique_ptr<TsEditCommand>> parts;
+  for (const auto& [key, value] : action.Keys) {
+    if (key == "bold" || key == "italic" || key == "underline") {
+      const TsFontStyle style = key == "bold" ? fssBold : key == "italic" ? fssItalic : fssUnderline;
+      parts.push_back(MakeFontStyleCommand(sheet, ranges, style, *ParseSwitch(value)));
+    } else if (key == "font" || key == "size" || key == "color") {
+      TsFontChange change;
+      if (key == "font") change.Name = value;
+      if (key == "size") change.Size = std::stof(value);
+      if (key == "color") change.Color = *ParseRgb(value);
+      parts.push_back(MakeFontCommand(sheet, ranges, change, "Font"));
+    } else if (key == "fill") {
+      parts.push_back(MakeBackgroundColorCommand(sheet, ranges, value == "none" ? scTransparent : *ParseRgb(value)));
+    } else if (key == "numfmt") {
+      const bool general = value == "General" || value == "general";
+      parts.push_back(MakeNumberFormatCommand(sheet, ranges, general ? nfGeneral : nfCustom, general ? "" : value));
+    } else if (key == "align") {
+      parts.push_back(MakeHorAlignmentCommand(sheet, ranges, value == "left" ? haLeft : value == "center" ? haCenter : haRight));
+    } else if (key == "border") {
+      parts.push_back(MakeBordersCommand(sheet, ranges, value == "all" ? bpsAll : value == "outer" ? bpsOuter : bpsNone));
+    } else if (key == "merge") {
+      parts.push_back(MakeMergeCommand(sheet, ranges, *ParseSwitch(value)));
+    } else if (key == "wrap") {
+      parts.push_back(MakeWordwrapCommand(sheet, ranges, *ParseSwitch(value)));
+    }
+  }
+  if (parts.size() == 1) return std::move(parts.front());
+  return std::make_unique<TsCompositeCommand>("Format", std::move(parts));
+}
+
 std::unique_ptr<TsEditCommand> MakeCommand(const TsWorkbook& book, const TEditAction& action,
                                            const std::string& sheetOption) {
   const TsCellRange& r = action.Range;
@@ -356,6 +466,11 @@ std::unique_ptr<TsEditCommand> MakeCommand(const TsWorkbook& book, const TEditAc
                                                     action.Args[1]);
     case eaDeleteSheet:
       return std::make_unique<TsDeleteSheetCommand>(SheetIndex(book, action.Args[0]));
+    case eaFormat:
+      return MakeFormatActionCommand(TargetSheet(book, action, sheetOption), action);
+    case eaComment:
+      return std::make_unique<TsSetCommentCommand>(TargetSheet(book, action, sheetOption), r.Row1,
+                                                   r.Col1, action.Args[1]);
     default:
       return nullptr;
   }

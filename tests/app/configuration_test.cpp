@@ -23,9 +23,12 @@ class ConfigurationTest : public TAppTest {
 
 TEST_F(ConfigurationTest, FirstStartGivesTheDefaults) {
   TMainForm form;
-  const QRect designed = form.geometry();
   form.ReadConfiguration();
-  EXPECT_EQ(form.geometry(), FitIntoDesktop(designed, Desktop()));
+  // Four fifths of the screen's free area, centred on it.
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(form.geometry().size(), QSize(area.width() * 4 / 5, area.height() * 4 / 5));
+  EXPECT_LE(std::abs(form.geometry().center().x() - area.center().x()), 1);
+  EXPECT_LE(std::abs(form.geometry().center().y() - area.center().y()), 1);
   EXPECT_FALSE(form.isMaximized());
   EXPECT_FALSE(form.InspectorVisible());
   EXPECT_FALSE(form.AcViewInspector->isChecked());

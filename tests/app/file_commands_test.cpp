@@ -251,6 +251,39 @@ TEST_F(FileCommandsTest, SaveOfANeverSavedWorkbookAsksForANameAndFormat) {
   EXPECT_EQ(ReadBytes(target).trimmed(), QByteArray("43"));
 }
 
+// Save As writes the format the typed extension names, whatever entry the filter shows; the
+// entry decides only for a name without a known extension. The title names what was written.
+TEST_F(FileCommandsTest, SaveAsWritesTheFormatOfTheTypedExtension) {
+  struct TCase {
+    const char* Name;
+    TsSpreadFormatID Entry;
+    TsSpreadFormatID Written;
+    const char* Technical;
+  } const cases[] = {
+      {"typed.ods", sfOOXML, sfOpenDocument, "ODS"},
+      {"typed.xlsx", sfCSV, sfOOXML, "OOXML"},
+      {"typed.csv", sfOpenDocument, sfCSV, "CSV"},
+      {"typed.txt", sfCSV, sfCSV, "CSV"},
+      {"no_extension", sfOpenDocument, sfOpenDocument, "ODS"},
+      {"unknown.abc", sfOOXML, sfOOXML, "OOXML"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMainForm form;
+    script_.Install(form);
+    form.WorkbookSource->Worksheet()->WriteNumber(0, 0, 7);
+    const QString target = Path(QString::fromLatin1(c.Name));
+    ASSERT_TRUE(form.AcFileSaveAsAccept(target, SaveEntry(form, c.Entry)));
+    const TsWorkbook* book = form.WorkbookSource->Workbook();
+    EXPECT_EQ(book->FileFormatID, c.Written);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("cellora - \"%1\" [%2]").arg(target, QString::fromLatin1(c.Technical)));
+    EXPECT_EQ(form.SaveDialogFilterIndex, SaveEntry(form, c.Written));
+    TsWorkbook reread;
+    ReadFromFile(reread, target.toStdString(), c.Written);
+    EXPECT_EQ(reread.GetFirstWorksheet()->ReadAsText(0, 0), "7");
+  }
+}
+
 TEST_F(FileCommandsTest, SaveKeepsTheDocumentsOwnFormat) {
   const QString ods = Path(QStringLiteral("kept.ods"));
   if (!WriteWorkbookFile(ods, sfOpenDocument)) GTEST_SKIP() << "the ODS writer is not available yet";

@@ -280,6 +280,32 @@ TEST_F(WorksheetGridTest, RunsOfATextShowInTheirOwnFonts) {
   EXPECT_LT(lastDark, firstRed) << "the text before the run keeps the cell's font";
 }
 
+TEST_F(WorksheetGridTest, ANegativeInARedSectionIsPaintedRedAndACommentGetsARedCorner) {
+  Sheet().WriteColWidth(1, 40.0f, suMillimeters);
+  Sheet().WriteNumber(1, 1, -1234.5, nfCustom, "#,##0.00;[Red]-#,##0.00");
+  Sheet().WriteNumber(2, 1, 1234.5, nfCustom, "#,##0.00;[Red]-#,##0.00");
+  Sheet().WriteText(3, 1, "noted");
+  Sheet().WriteComment(Sheet().FindCell(3, 1), "check this");
+  grid_.MoveCurrentCell(grid_.SheetToGrid(8), grid_.SheetToGrid(5));
+  const QImage image = grid_.viewport()->grab().toImage();
+  auto count = [&](const QRect& r, auto&& test) {
+    int n = 0;
+    for (int x = r.left() + 1; x < r.right(); ++x)
+      for (int y = r.top() + 1; y < r.bottom(); ++y) n += test(image.pixelColor(x, y)) ? 1 : 0;
+    return n;
+  };
+  auto red = [](const QColor& c) { return c.red() > 150 && c.green() < 100 && c.blue() < 100; };
+  auto dark = [](const QColor& c) { return c.red() < 100 && c.green() < 100 && c.blue() < 100; };
+  EXPECT_GT(count(grid_.CellRect(1, 1), red), 10) << "the negative is painted in its section's colour";
+  EXPECT_EQ(0, count(grid_.CellRect(1, 1), dark));
+  EXPECT_EQ(0, count(grid_.CellRect(2, 1), red)) << "the positive keeps the font colour";
+  EXPECT_GT(count(grid_.CellRect(2, 1), dark), 10);
+  // The comment mark sits in the top right corner only.
+  const QRect noted = grid_.CellRect(3, 1);
+  EXPECT_GT(count(QRect(noted.right() - 6, noted.top(), 7, 5), red), 3);
+  EXPECT_EQ(0, count(QRect(noted.left(), noted.top(), noted.width() / 2, noted.height()), red));
+}
+
 TEST_F(WorksheetGridTest, HintsShowCommentsAndHyperlinks) {
   Sheet().WriteText(1, 1, "noted");
   Sheet().WriteComment(Sheet().FindCell(1, 1), "check this");

@@ -218,6 +218,78 @@ TEST_F(CliEdit, ClipboardAndFillActions) {
       << none.output;
 }
 
+// The format and comment actions, read back from the written file; all keys of one format
+// action are one undo step.
+TEST_F(CliEdit, FormatAndCommentActions) {
+  const std::string book = WriteSmallBook("book.xlsx");
+  for (const char* ext : {"xlsx", "ods"}) {
+    SCOPED_TRACE(ext);
+    const std::string out = Path(std::string("formatted.") + ext);
+    RunResult r = RunCli("edit " + Quoted(book) + " -o " + Quoted(out) +
+                         " format A1:B1 bold=1 italic=1 font='Courier New' size=14 color=FF0000"
+                         " fill=FFFF00 align=center border=all wrap=1"
+                         " format A2:A3 numfmt='0.00;[Red]-0.00'"
+                         " set C5 Title format C5:E5 merge=1"
+                         " comment B1 'a note' set D1 TRUE");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    cellora::TsWorkbook read;
+    cellora::ReadFromFile(read, out);
+    const cellora::TsWorksheet& sh = *read.GetWorksheetByIndex(0);
+    const cellora::TCell* a1 = sh.FindCell(0, 0);
+    ASSERT_NE(a1, nullptr);
+    const cellora::TsFont* font = sh.ReadCellFont(a1);
+    EXPECT_EQ(font->FontName, "Courier New");
+    EXPECT_EQ(font->Size, 14.0f);
+    EXPECT_EQ(font->Color, cellora::scRed);
+    EXPECT_TRUE(font->Style.Contains(cellora::fssBold));
+    EXPECT_TRUE(font->Style.Contains(cellora::fssItalic));
+    EXPECT_EQ(sh.ReadBackgroundColor(a1), cellora::scYellow);
+    EXPECT_EQ(sh.ReadHorAlignment(a1), cellora::haCenter);
+    EXPECT_TRUE(sh.ReadWordwrap(a1));
+    EXPECT_EQ(sh.ReadCellBorders(a1).ToBits(),
+              cellora::TsCellBorders({cellora::cbNorth, cellora::cbWest, cellora::cbEast,
+                                      cellora::cbSouth}).ToBits());
+    EXPECT_EQ(sh.ReadAsText(1, 0), "2.00");
+    EXPECT_EQ(sh.ReadAsText(2, 0), "3.00");
+    EXPECT_EQ(sh.MergedCells.Count(), 1u);
+    EXPECT_EQ(sh.ReadComment(sh.FindCell(0, 1)), "a note");
+    EXPECT_EQ(sh.FindCell(0, 3)->ContentType, cellora::cctBool);
+  }
+  // One format action with several keys is one undo step.
+  const std::string out = Path("undone.xlsx");
+  RunResult r = RunCli("edit " + Quoted(book) + " -o " + Quoted(out) +
+                       " format A1 bold=1 fill=00FF00 border=outer undo");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(Image(out), Image(book));
+  cellora::TsWorkbook read;
+  cellora::ReadFromFile(read, out);
+  EXPECT_FALSE(read.GetWorksheetByIndex(0)->ReadCellFont(read.GetWorksheetByIndex(0)->FindCell(0, 0))->Style.Contains(cellora::fssBold));
+  // Bad keys and values are usage errors.
+  struct TCase {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"format A1", "action 1 \"format A1\": format needs at least one KEY=VALUE"},
+      {"format A1 bold=2", "action 1 \"format A1 bold=2\": bad value '2' for bold"},
+      {"format A1 color=red", "action 1 \"format A1 color=red\": bad value 'red' for color"},
+      {"format A1 size=0", "action 1 \"format A1 size=0\": bad value '0' for size"},
+      {"format A1 align=middle", "action 1 \"format A1 align=middle\": bad value 'middle' for align"},
+      {"format A1 shade=1", "action 1 \"format A1 shade=1\": unknown key 'shade'"},
+      {"comment A1", "action 1 \"comment A1\": comment needs CELL TEXT"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.args);
+    RunResult u = RunCli("edit " + Quoted(book) + " " + c.args);
+    EXPECT_EQ(u.exitCode, 2);
+    EXPECT_EQ(u.output, "cellora-cli edit: " + c.message +
+                            "\nTry 'cellora-cli edit --help' for more information.\n");
+  }
+  // A format string the parser refuses fails the action and writes nothing.
+  RunResult bad = RunCli("edit " + Quoted(book) + " -o " + Quoted(Path("bad.xlsx")) + " format A1 numfmt='0.0.0\"'");
+  EXPECT_EQ(bad.exitCode, 1) << bad.output;
+  EXPECT_FALSE(std::filesystem::exists(Path("bad.xlsx")));
+}
+
 TEST_F(CliEdit, WritesOverTheFileInItsOwnFormat) {
   const std::string xlsx = WriteSmallBook("book.xlsx");
   const std::string ods = Path("book.ods");

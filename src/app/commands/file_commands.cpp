@@ -195,6 +195,9 @@ void TMainForm::OpenSpreadsheetFile(const QString& fileName) {
   // Deferral keeps automatic calculation: ordinary formulas follow their inputs, while the AI
   // functions keep the answers stored in the file (or "Deferred") until a recalculation.
   book->Options = WorkbookSource->Options;
+  // Typed input and the values a file leaves to the locale (CSV numbers, the short date of a
+  // built-in format) follow the user's settings.
+  book->FormatSettings = WorkbookSource->FormatSettings;
   ReadWorkbook(*book, Std(full), WorkbookSource->AutoDetectFormat, WorkbookSource->FileFormatID);
   const QStringList notes = DroppedContentNotes(*book);
   WorkbookSource->SetWorkbook(std::move(book));
@@ -381,13 +384,26 @@ bool TMainForm::AcFileSaveAsExecute() {
   return AcFileSaveAsAccept(result.FileName, result.FilterIndex);
 }
 
-bool TMainForm::AcFileSaveAsAccept(const QString& fileName, int entry) {
+TsSpreadFormatID TMainForm::SaveFormatFor(const QString& fileName, int entry) const {
   if (entry < 1 || entry > static_cast<int>(SaveFormatIDs.size())) entry = 1;
+  const TsSpreadFormatID chosen = SaveFormatIDs[static_cast<size_t>(entry) - 1];
+  // The extension the user typed decides when it names a format that can be written; the
+  // filter only when it names none, or when the filter's format has that extension too.
+  TsSpreadFormatIDArray named;
+  for (TsSpreadFormatID id : FormatsForFileName(accWrite, Std(fileName), chosen))
+    if (std::find(SaveFormatIDs.begin(), SaveFormatIDs.end(), id) != SaveFormatIDs.end()) named.push_back(id);
+  if (named.empty() || std::find(named.begin(), named.end(), chosen) != named.end()) return chosen;
+  return named.front();
+}
+
+bool TMainForm::AcFileSaveAsAccept(const QString& fileName, int entry) {
+  const TsSpreadFormatID format = SaveFormatFor(fileName, entry);
+  entry = static_cast<int>(std::find(SaveFormatIDs.begin(), SaveFormatIDs.end(), format) - SaveFormatIDs.begin()) + 1;
   SaveDialogFilterIndex = entry;
   SaveDialogFolder = QFileInfo(fileName).absolutePath();
   SaveDialogFileName = QFileInfo(fileName).fileName();
   if (!ConfirmLossBeforeSave(fileName)) return false;
-  return SaveDocument(fileName, SaveFormatIDs[static_cast<size_t>(entry) - 1]);
+  return SaveDocument(fileName, format);
 }
 
 bool TMainForm::acFileSaveExecute() {

@@ -170,6 +170,7 @@ void TMainForm::UpdateActions() {
   set("AcShowHeaders", true, WorksheetGrid->HeaderCount() > 0 ? 1 : 0);
   set("AcShowPageBreaks", true, WorksheetGrid->ShowPageBreaks() ? 1 : 0);
   set("AcWorksheetRTL", sheet != nullptr, sheet && sheet->BiDiMode() != bdDefault ? 1 : 0);
+  UpdateFormatActions();
 }
 
 // --- Undo and redo ---------------------------------------------------------------------------------

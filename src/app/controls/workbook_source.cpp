@@ -34,6 +34,7 @@ QString TsWorkbookSource::FileName() const {
 
 void TsWorkbookSource::CreateNewWorkbook() {
   auto book = std::make_unique<TsWorkbook>();
+  book->FormatSettings = FormatSettings;
   book->AddWorksheet("Sheet1");
   SetWorkbook(std::move(book));
 }

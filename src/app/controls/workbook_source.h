@@ -13,6 +13,7 @@
 #include "edit/edit_command.h"
 #include "model/cells.h"
 #include "model/workbook.h"
+#include "numformat/format_settings.h"
 
 namespace cellora {
 class TsEditSession;
@@ -38,6 +39,8 @@ class TsWorkbookSource : public QObject {
   TsWorkbookOptions Options{boAutoCalc, boCalcBeforeSaving, boReadFormulas};
   // Whether opening detects the file format instead of using FileFormatID.
   bool AutoDetectFormat = false;
+  // The locale record of every workbook the source creates.
+  TFormatSettings FormatSettings = DefaultFormatSettings();
   int32_t FileFormatID = -1;
   QString FileName() const;
 

@@ -12,6 +12,7 @@
 #include "controls/worksheet_grid.h"
 #include "model/cell_references.h"
 #include "model/worksheet.h"
+#include "numformat/value_formatting.h"
 
 namespace cellora::app {
 
@@ -193,6 +194,22 @@ struct TsWorksheetGrid::TPainter {
       if (item.Cell) Text(*item.Cell, item.Format, item.Rect, item.ColPos, true);
     for (const TItem& item : items)
       if (item.Format) Borders(*item.Format, item.Rect);
+    for (const TItem& item : items)
+      if (item.Cell && item.Cell->Flags.Contains(cfHasComment)) CommentMark(item.Rect);
+  }
+
+  // The usual red triangle in the top right corner of a cell with a comment.
+  void CommentMark(const QRect& rect) {
+    const int size = std::max(4, std::min({8, rect.width() / 3, rect.height() / 3}));
+    const int right = rect.right() - 1, top = rect.top();
+    const QPoint corner[3] = {QPoint(right - size + 1, top), QPoint(right + 1, top),
+                              QPoint(right + 1, top + size)};
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xE0, 0x10, 0x10));
+    p.drawPolygon(corner, 3);
+    p.restore();
   }
 
   void MergedCells() {
@@ -206,6 +223,7 @@ struct TsWorksheetGrid::TPainter {
       if (format) Background(*format, inner);
       if (cell) Text(*cell, format, rect, 0, false);
       if (format) Borders(*format, rect);
+      if (cell && cell->Flags.Contains(cfHasComment)) CommentMark(rect);
     }
   }
 
@@ -312,7 +330,16 @@ struct TsWorksheetGrid::TPainter {
     const bool wrap = used && fields.Contains(uffWordWrap);
     QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     p.setFont(font.Font);
-    p.setPen(IsRgb(font.Color) ? ToQColor(font.Color) : QColor(Qt::black));
+    QColor color = IsRgb(font.Color) ? ToQColor(font.Color) : QColor(Qt::black);
+    // A number format section with a colour ("[Red]" for negatives) overrides the font's.
+    if (isNumber && used && fields.Contains(uffNumberFormat)) {
+      TsColor sectionColor = scBlack;
+      const double value = cell.ContentType == cctNumber ? cell.NumberValue : cell.DateTimeValue;
+      if (SectionColorOf(value, sheet.Book().GetNumberFormat(format->NumberFormatIndex), sectionColor) &&
+          IsRgb(sectionColor))
+        color = ToQColor(sectionColor);
+    }
+    p.setPen(color);
     // From here on the text is drawn upright in screen coordinates; a mirrored sheet swaps the
     // sides it is aligned to.
     const TUpright upright(p, mirrored);

@@ -70,6 +70,12 @@ void TsWorksheet::WriteCellValueAsString(PCell cell, std::string_view text,
     WriteText(cell, text);
     return;
   }
+  // Every mainstream spreadsheet reads the logical words as a boolean, whatever the detection
+  // setting: "=A1+1" and ISLOGICAL must see one.
+  if (bool b = false; TryStrToBool(text, b)) {
+    WriteBoolValue(cell, b);
+    return;
+  }
   bool autoDetect = Options.Contains(soAutoDetectCellType);
   std::string_view work = text;
   bool isPercent = work.find('%') == work.size() - 1;

@@ -202,3 +202,15 @@ std::string WithAmPmMarker(std::string_view timeFormat) {
 }
 
 }  // namespace cellora
+
+namespace cellora {
+
+std::string CurrencyLayoutText(bool negative, int layout, std::string_view number,
+                               std::string_view symbol) {
+  const size_t count = negative ? kNegTemplates.size() : kPosTemplates.size();
+  const size_t i = layout >= 0 && static_cast<size_t>(layout) < count ? static_cast<size_t>(layout) : 0;
+  return FillTemplate(negative ? kNegTemplates[i] : kPosTemplates[i], std::string(number),
+                      std::string(symbol));
+}
+
+}  // namespace cellora

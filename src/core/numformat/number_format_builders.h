@@ -22,5 +22,9 @@ std::string FractionFormatText(bool mixed, int numeratorDigits, int denominator)
 std::string DateTimeFormatText(TsNumberFormat kind, const TFormatSettings& settings,
                                std::string_view intervalFormat = {});
 std::string WithAmPmMarker(std::string_view timeFormat);
+// A number text and a currency symbol in one of the 4 positive (negative false) or 16 negative
+// currency layouts ("$100", "100 $-").
+std::string CurrencyLayoutText(bool negative, int layout, std::string_view number,
+                               std::string_view symbol);
 
 }  // namespace cellora

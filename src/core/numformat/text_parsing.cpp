@@ -218,6 +218,14 @@ bool StripAmPm(std::string_view& s, const TFormatSettings& fs, int& half) {
 
 }  // namespace
 
+bool TryStrToBool(std::string_view text, bool& value) {
+  text = Trim(text);
+  if (AsciiEqualNoCase(text, "TRUE")) value = true;
+  else if (AsciiEqualNoCase(text, "FALSE")) value = false;
+  else return false;
+  return true;
+}
+
 bool TryStrToFloat(std::string_view text, double& value, const TFormatSettings& settings) {
   value = 0.0;
   const std::string_view s = Trim(text);

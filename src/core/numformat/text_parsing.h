@@ -20,6 +20,9 @@ bool ParseCurrencyText(std::string_view text, double& value, std::string& symbol
 // "1 1/2" (mixed) or "3/16"; digits is the length of the denominator text.
 bool ParseFractionText(std::string_view text, double& value, bool& mixed, int& digits);
 
+// "TRUE" or "FALSE" in any letter case, blanks around it ignored.
+bool TryStrToBool(std::string_view text, bool& value);
+
 // A date in the order of the short date format (day, month, year as numbers or month names),
 // or year first with four digits; without a year the current year; two-digit years through the
 // century window.

@@ -897,6 +897,16 @@ void FormatNumberValue(std::string& out, double value, const TsNumFormatParams* 
   }
 }
 
+bool SectionColorOf(double value, const TsNumFormatParams* params, TsColor& color) {
+  if (!params || params->Sections.empty() || std::isnan(value)) return false;
+  const TChoice choice = ChooseSection(params->Sections, value);
+  if (choice.section < 0) return false;
+  const TsNumFormatSection& sec = params->Sections[static_cast<size_t>(choice.section)];
+  if (!sec.Flags.Contains(sfColor)) return false;
+  color = sec.Color;
+  return true;
+}
+
 std::string FormatNumberValue(double value, const TsNumFormatParams* params,
                               const TFormatSettings& settings) {
   std::string out;

@@ -24,6 +24,9 @@ std::string FormatNumberValue(double value, const TsNumFormatParams* params,
 void FormatNumberValue(std::string& out, double value, const TsNumFormatParams* params,
                        const TFormatSettings& settings);
 
+// The colour ("[Red]") of the section that shows `value`; false when that section has none.
+bool SectionColorOf(double value, const TsNumFormatParams* params, TsColor& color);
+
 // Continued-fraction approximation with denominator below maxDenominator. Returns false (and
 // 0/1) for NaN or |x| above 2^63, which it cannot represent.
 bool ApproximateFraction(double x, int64_t maxDenominator, int64_t& numerator,

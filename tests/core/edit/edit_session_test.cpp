@@ -7,6 +7,7 @@
 
 #include "base/exceptions.h"
 #include "edit/cell_commands.h"
+#include "edit/format_commands.h"
 #include "edit/row_col_commands.h"
 #include "edit/sheet_commands.h"
 #include "edit_test_util.h"
@@ -55,6 +56,30 @@ TEST(EditCommands, EachCommandUndoesAndRedoesExactly) {
       {"clear two ranges", [](TsWorkbook&) { return std::make_unique<TsClearCellsCommand>(0, std::vector{Range("A1:A1"), Range("A3:A4")}); }},
       {"bold", [](TsWorkbook&) { return std::make_unique<TsCellFormatCommand>(0, std::vector{Range("A1:C3")}, "Bold",
           [](TsWorksheet& sh, PCell c) { sh.WriteFontStyle(c, {fssBold, fssItalic}); }); }},
+      {"bold on two ranges", [](TsWorkbook&) { return MakeFontStyleCommand(0, {Range("A1:B2"), Range("D4:D5")}, fssBold, true); }},
+      {"bold off", [](TsWorkbook&) { return MakeFontStyleCommand(0, {Range("A1:A1")}, fssBold, false); }},
+      {"font name size colour", [](TsWorkbook&) { return MakeFontCommand(0, {Range("A1:C3")}, {"Courier New", 14.0f, scRed, {fssItalic}, {}}, "Font"); }},
+      {"set font", [](TsWorkbook&) { return MakeSetFontCommand(0, {Range("A3:A3")}, TsFont("Arial", 12, {fssUnderline})); }},
+      {"align center", [](TsWorkbook&) { return MakeHorAlignmentCommand(0, {Range("A1:A4"), Range("C1:C1")}, haCenter); }},
+      {"align top", [](TsWorkbook&) { return MakeVertAlignmentCommand(0, {Range("A1:B2")}, vaTop); }},
+      {"rotate", [](TsWorkbook&) { return MakeTextRotationCommand(0, {Range("A1:A2")}, rt90DegreeClockwiseRotation); }},
+      {"word wrap", [](TsWorkbook&) { return MakeWordwrapCommand(0, {Range("A3:A3")}, true); }},
+      {"background", [](TsWorkbook&) { return MakeBackgroundColorCommand(0, {Range("A1:B2"), Range("E5:F6")}, scYellow); }},
+      {"number format", [](TsWorkbook&) { return MakeNumberFormatCommand(0, {Range("A1:B2")}, nfCurrencyRed); }},
+      {"text format", [](TsWorkbook&) { return MakeNumberFormatCommand(0, {Range("A1:A2")}, nfText); }},
+      {"custom format", [](TsWorkbook&) { return MakeNumberFormatCommand(0, {Range("A1:A2")}, nfCustom, "0.000;[red]-0.000"); }},
+      {"more decimals", [](TsWorkbook&) { return MakeDecimalsCommand(0, {Range("A1:B2")}, 1); }},
+      {"outer borders", [](TsWorkbook&) { return MakeBordersCommand(0, {Range("A1:C3")}, bpsOuterThick); }},
+      {"all borders", [](TsWorkbook&) { return MakeBordersCommand(0, {Range("A1:B2"), Range("D1:D1")}, bpsAll); }},
+      {"unlock cells", [](TsWorkbook&) { return MakeCellProtectionCommand(0, {Range("A1:A2")}, cpLockCell, false); }},
+      {"bold whole column", [](TsWorkbook&) { return MakeFontStyleCommand(0, {Range("A1:A1048576")}, fssBold, true); }},
+      {"fill whole row", [](TsWorkbook&) { return MakeBackgroundColorCommand(0, {Range("A2:XFD2")}, scSilver); }},
+      {"format settings", [](TsWorkbook& b) {
+         TFormatSettings fs = b.FormatSettings;
+         fs.DecimalSeparator = ',';
+         fs.ThousandSeparator = '.';
+         return MakeFormatSettingsCommand(fs); }},
+      {"merge two ranges", [](TsWorkbook&) { return MakeMergeCommand(0, {Range("C1:D2"), Range("F1:G1")}, true); }},
       {"merge", [](TsWorkbook&) { return std::make_unique<TsMergeCellsCommand>(0, Range("C1:D2"), true); }},
       {"merge over merge", [](TsWorkbook&) { return std::make_unique<TsMergeCellsCommand>(0, Range("A5:C7"), true); }},
       {"unmerge", [](TsWorkbook&) { return std::make_unique<TsMergeCellsCommand>(0, Range("B7:B7"), false); }},

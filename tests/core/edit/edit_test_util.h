@@ -25,8 +25,8 @@ inline std::string DumpSheet(const TsWorksheet& sheet) {
     out += GetCellString(c->Row, c->Col) + ": ";
     if (c->HasFormula()) out += "=" + const_cast<TsWorksheet&>(sheet).ReadFormula(c) + " -> ";
     out += sheet.ReadAsText(c);
-    out += fmt::format(" type={} flags={} fmt={{{}}}", static_cast<int>(c->ContentType),
-                       c->Flags.ToBits(), book.GetCellFormatAsString(c->FormatIndex));
+    out += fmt::format(" type={} flags={} fmt#{}={{{}}}", static_cast<int>(c->ContentType),
+                       c->Flags.ToBits(), c->FormatIndex, book.GetCellFormatAsString(c->FormatIndex));
     if (sheet.HasComment(c)) out += " comment=" + sheet.ReadComment(c);
     if (sheet.HasHyperlink(c)) out += " link=" + sheet.ReadHyperlink(c).Target;
     out += "\n";
@@ -46,7 +46,9 @@ inline std::string DumpSheet(const TsWorksheet& sheet) {
 }
 
 inline std::string Dump(const TsWorkbook& book) {
-  std::string out;
+  const TFormatSettings& fs = book.FormatSettings;
+  std::string out = fmt::format("separators '{}' '{}' '{}' currency {}\n", fs.DecimalSeparator,
+                                fs.ThousandSeparator, fs.ListSeparator, fs.CurrencyString);
   for (int32_t i = 0; i < book.GetWorksheetCount(); ++i) out += DumpSheet(*book.GetWorksheetByIndex(i));
   for (int32_t i = 0; i < book.DefinedNames.Count(); ++i)
     out += "name " + book.DefinedNames.Item(i).Name + "=" +

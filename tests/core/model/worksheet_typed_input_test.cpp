@@ -55,7 +55,7 @@ TEST_F(TypedInput, DetectsTypeWithAutoDetection) {
       {"12:30:15", cctDateTime, (12 * 3600 + 30 * 60 + 15) / 86400.0, nfLongTime, ""},
       {"3/14/2024", cctDateTime, Date(2024, 3, 14), nfShortDate, ""},
       {"3/14/2024 12:00", cctDateTime, Date(2024, 3, 14) + 0.5, nfShortDateTime, ""},
-      {"TRUE", cctUTF8String, 0, nfGeneral, "TRUE"},
+      {"TRUE", cctBool, 1, nfGeneral, ""},
       {"#N/A", cctUTF8String, 0, nfGeneral, "#N/A"},
       {"hello", cctUTF8String, 0, nfGeneral, "hello"},
       {"100% sure", cctUTF8String, 0, nfGeneral, "100% sure"},
@@ -71,12 +71,38 @@ TEST_F(TypedInput, DetectsTypeWithAutoDetection) {
       EXPECT_NEAR(cell->NumberValue, c.value, 1e-9);
     } else if (c.type == cctDateTime) {
       EXPECT_NEAR(cell->DateTimeValue, c.value, 1e-9);
+    } else if (c.type == cctBool) {
+      EXPECT_EQ(cell->BoolValue, c.value != 0);
     } else {
       EXPECT_EQ(cell->UTF8StringValue(), c.textValue);
     }
     EXPECT_EQ(NumFormatOf(cell), c.format);
     EXPECT_FALSE(sheet.HasFormula(cell));
   }
+}
+
+TEST_F(TypedInput, LogicalWordsInAnyCaseAreBooleans) {
+  struct Case {
+    const char* text;
+    TCellContentType type;
+    bool value;
+  } const cases[] = {{"TRUE", cctBool, true},    {"false", cctBool, false}, {"True", cctBool, true},
+                     {" FaLsE ", cctBool, false}, {"'TRUE", cctUTF8String, false},
+                     {"TRUEx", cctUTF8String, false}, {"yes", cctUTF8String, false}};
+  uint32_t row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    PCell cell = sheet.WriteCellValueAsString(row++, 0, c.text);
+    ASSERT_EQ(cell->ContentType, c.type);
+    if (c.type == cctBool) {
+      EXPECT_EQ(cell->BoolValue, c.value);
+    }
+  }
+  EXPECT_EQ("TRUE", sheet.ReadAsText(0, 0));
+  EXPECT_EQ("TRUE", sheet.ReadAsText(4, 0));  // kept as the text typed after the apostrophe
+  // Also without the type detection, as the logical words are not a format.
+  sheet.Options.Exclude(soAutoDetectCellType);
+  EXPECT_EQ(cctBool, sheet.WriteCellValueAsString(10, 0, "false")->ContentType);
 }
 
 TEST_F(TypedInput, WithoutAutoDetectionValuesKeepTheFormat) {

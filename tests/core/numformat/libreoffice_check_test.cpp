@@ -53,6 +53,8 @@ const TCheck kChecks[] = {
     {"0.0,", "12345"}, {"00000", "123"}, {"yyyy-mm-dd hh:mm", "45306.75"}, {"[h]:mm", "-0.25"},
     {"h:mm", "-0.25"}, {"0.00;(0.00)", "-1.5"}, {"#,##0,,", "123456789"}, {".00", "0.5"},
     {"[mm]:ss", "0.0625"}, {"hh:mm:ss.000", "0.500001424"}, {"0.00", "1e20"},
+    // 59.6 seconds: whole seconds are cut, not rounded up into the minute (00:59, 0:00:59).
+    {"mm:ss", "0.000689814814814815"}, {"h:mm:ss", "0.000689814814814815"},
 };
 
 // Where our rules deliberately give another text: (format, value, our text, reason).

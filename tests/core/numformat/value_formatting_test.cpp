@@ -243,5 +243,38 @@ TEST(FormatDateTimeText, ShortDateAndLongTimeForC) {
   EXPECT_EQ(FormatDateTimeText("yyyy", 45306, fs), "2024");
 }
 
+TEST(SectionColorOf, TheColourOfTheSectionThatShowsTheValue) {
+  const TFormatSettings fs;
+  struct TRow {
+    const char* format;
+    double value;
+    bool hasColor;
+    TsColor color;
+  } const rows[] = {
+      {"0.00;[Red]-0.00", -2, true, scRed},
+      {"0.00;[Red]-0.00", 2, false, scBlack},
+      {"0.00;[red]0.00", -0.001, true, scRed},  // the negative section, whatever it shows
+      {"[Blue]0;[Red]-0;0", 3, true, scBlue},
+      {"[Blue]0;[Red]-0;0", 0, false, scBlack},
+      {"[>=100][Red]0;[Blue]0", 150, true, scRed},
+      {"[>=100][Red]0;[Blue]0", 7, true, scBlue},
+      {"0.00", -2, false, scBlack},
+      {"General", -2, false, scBlack},
+  };
+  for (const TRow& r : rows) {
+    SCOPED_TRACE(std::string(r.format) + " " + std::to_string(r.value));
+    const TsNumFormatParams params = CreateNumFormatParams(r.format, fs);
+    TsColor color = 0x123456;
+    EXPECT_EQ(r.hasColor, SectionColorOf(r.value, &params, color));
+    if (r.hasColor) {
+      EXPECT_EQ(r.color, color);
+    }
+  }
+  TsColor color = scBlack;
+  EXPECT_FALSE(SectionColorOf(-2, nullptr, color));
+  const TsNumFormatParams red = CreateNumFormatParams("0;[Red]-0", fs);
+  EXPECT_FALSE(SectionColorOf(std::nan(""), &red, color));
+}
+
 }  // namespace
 }  // namespace cellora

@@ -76,14 +76,15 @@ std::vector<std::string> BuiltinNumFormats(const TFormatSettings& fs) {
   list[12] = "# ?/?";
   list[13] = "# ?\?/??";
   list[14] = DateTimeFormatText(nfShortDate, fs);
-  list[15] = DateTimeFormatText(nfLongDate, fs);
-  list[16] = DateTimeFormatText(nfDayMonth, fs);
-  list[17] = DateTimeFormatText(nfMonthYear, fs);
-  list[18] = DateTimeFormatText(nfShortTimeAM, fs);
-  list[19] = DateTimeFormatText(nfLongTimeAM, fs);
-  list[20] = DateTimeFormatText(nfShortTime, fs);
-  list[21] = DateTimeFormatText(nfLongTime, fs);
-  list[22] = DateTimeFormatText(nfShortDateTime, fs);
+  // The standard fixes these texts; only 14 follows the locale's short date.
+  list[15] = "d-mmm-yy";
+  list[16] = "d-mmm";
+  list[17] = "mmm-yy";
+  list[18] = "h:nn AM/PM";
+  list[19] = "h:nn:ss AM/PM";
+  list[20] = "h:nn";
+  list[21] = "h:nn:ss";
+  list[22] = "m/d/yyyy h:nn";
   list[37] = "_(#,##0_);(#,##0)";
   list[38] = "_(#,##0_);[Red](#,##0)";
   list[39] = "_(#,##0.00_);(#,##0.00)";
@@ -94,7 +95,7 @@ std::vector<std::string> BuiltinNumFormats(const TFormatSettings& fs) {
   list[43] = WithCurrencySymbol(list[44], fs.CurrencyString);
   list[45] = "nn:ss";
   list[46] = "[h]:nn:ss";
-  list[47] = "nn:ss.z";
+  list[47] = "nn:ss.0";
   list[48] = "##0.0E+00";
   list[49] = "@";
   return list;

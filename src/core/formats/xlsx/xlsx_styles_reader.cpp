@@ -11,6 +11,7 @@
 #include "formats/xlsx/xlsx_reader.h"
 #include "formats/xlsx/xlsx_xml.h"
 #include "model/workbook.h"
+#include "numformat/number_format_builders.h"
 #include "numformat/number_format_parser.h"
 
 namespace cellora {
@@ -207,9 +208,24 @@ void TsSpreadOOXMLReader::ReadNumFormats(const pugi::xml_node& numFmts) {
   }
 }
 
+namespace {
+
+// A date or time format of the workbook's own kinds, as the writer stores it (minutes as "m"),
+// reads back as the kind's text, so that a written workbook reads back unchanged.
+std::string OwnDateTimeFormat(const std::string& fileText, const TFormatSettings& fs) {
+  for (int k = nfShortDateTime; k <= nfLongTimeAM; ++k) {
+    std::string own = DateTimeFormatText(static_cast<TsNumberFormat>(k), fs);
+    if (own != fileText && xlsx::ToFileNumFormat(own) == fileText) return own;
+  }
+  return fileText;
+}
+
+}  // namespace
+
 void TsSpreadOOXMLReader::ApplyNumFormat(int64_t id, TXf& xf) {
   std::string text;
-  if (auto it = numFormats_.find(id); it != numFormats_.end()) text = it->second;
+  if (auto it = numFormats_.find(id); it != numFormats_.end())
+    text = OwnDateTimeFormat(it->second, workbook_.FormatSettings);
   else if (id >= 0 && id < static_cast<int64_t>(builtinNumFormats_.size()))
     text = builtinNumFormats_[static_cast<size_t>(id)];
   if (text.empty() || AsciiEqualNoCase(text, "General")) return;
