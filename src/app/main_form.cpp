@@ -354,6 +354,7 @@ void TMainForm::FormCreate() {
   CreateFileCommands();
   CreateWorksheetCommands();
   CreateClipboardCommands();
+  CreateSortCommands();
   CreateFormatCommands();
   const int height = CellIndicator->sizeHint().height() + 2;
   AddressPanel->setMinimumHeight(height);

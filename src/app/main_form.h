@@ -195,6 +195,9 @@ class TMainForm : public QMainWindow {
   void AcFillDownExecute();
   void AcFillRightExecute();
   void FillSelection(int direction);
+  // Sorting (commands/sort_commands.cpp).
+  void AcSortExecute();
+  void AcSortColAscExecute();
   // Row and column of the top-left cell of the range last copied with "Copy (Custom)".
   uint32_t CopyOriginRow = 0;
   uint32_t CopyOriginCol = 0;
@@ -291,6 +294,7 @@ class TMainForm : public QMainWindow {
   void CreateFileCommands();
   void CreateWorksheetCommands();
   void CreateClipboardCommands();
+  void CreateSortCommands();
   // Puts a copied block on the system clipboard in our flavour, as HTML and as text.
   void PutOnClipboard(std::shared_ptr<TsClipboardBlock> block);
   void CreateFormatCommands();

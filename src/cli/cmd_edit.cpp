@@ -3,6 +3,8 @@
 // action stops the run before anything is written.
 #include <fmt/core.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "edit/format_commands.h"
 #include "edit/row_col_commands.h"
 #include "edit/sheet_commands.h"
+#include "edit/sort_commands.h"
 #include "formats/registry.h"
 #include "formats/workbook_io.h"
 #include "model/cell_references.h"
@@ -59,6 +62,11 @@ constexpr const char* kEditUsage =
     "                           fill=RRGGBB|none, numfmt=FORMAT, align=left|center|right,\n"
     "                           border=all|outer|none, merge=1|0, wrap=1|0\n"
     "  comment CELL TEXT        set the comment of CELL (an empty TEXT deletes it)\n"
+    "  sort RANGE KEY... [--header] [--case]\n"
+    "                           sort the rows of RANGE by columns (KEY: a column letter), or\n"
+    "                           its columns by rows (KEY: a row number); KEY:desc sorts that\n"
+    "                           key descending; --header keeps the first row (column) in place,\n"
+    "                           --case compares texts with their letter case\n"
     "  undo, redo               take back the last action, do it again\n"
     "  ROW is a number from 1, COL a column name (B, AA). CELL and RANGE are A1 references\n"
     "  (B3, A1:C4) that may name their sheet (Sheet2!B3, 'My sheet'!A1:B2); without one they\n"
@@ -85,7 +93,8 @@ enum TEditActionKind : uint8_t {
   eaPaste,
   eaFillDown,
   eaFillRight,
-  eaFillSeries
+  eaFillSeries,
+  eaSort
 };
 
 struct TEditActionDef {
@@ -117,6 +126,7 @@ constexpr TEditActionDef kActionDefs[] = {
     {"fill-down", eaFillDown, "RANGE", 1, false},
     {"fill-right", eaFillRight, "RANGE", 1, false},
     {"fill-series", eaFillSeries, "RANGE", 1, false},
+    {"sort", eaSort, "RANGE KEY", 2, false},
 };
 
 const TEditActionDef* FindAction(const std::string& name) {
@@ -132,6 +142,8 @@ struct TEditAction {
   TsCellRange Range;              // CELL or RANGE
   uint32_t Index = 0, Count = 1;  // of the lines
   TsPasteWhat Paste = pwAll;
+  TsSortParams Sort;         // of sort
+  bool SortHeader = false;
   std::vector<std::pair<std::string, std::string>> Keys;  // of format
 
   bool IsRow() const { return Def->Kind == eaInsertRows || Def->Kind == eaDeleteRows; }
@@ -279,6 +291,56 @@ std::string CheckFormatKeys(const TEditAction& action) {
   return {};
 }
 
+// A sort key: column letters or a row number, with ":asc" or ":desc".
+bool LooksLikeSortKey(const std::string& a) {
+  const std::string key = a.substr(0, a.find(':'));
+  if (key.empty()) return false;
+  const bool letters = std::all_of(key.begin(), key.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+  const bool digits = std::all_of(key.begin(), key.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  return letters || digits;
+}
+
+// RANGE, the keys and the options of sort into action.Sort; an error text, empty on success.
+std::string ParseSort(TEditAction& action) {
+  if (std::string problem = ParseReference(action, false); !problem.empty()) return problem;
+  const TsCellRange& r = action.Range;
+  bool ignoreCase = true;
+  std::vector<std::string> keys;
+  for (size_t k = 1; k < action.Args.size(); ++k) {
+    if (action.Args[k] == "--header") action.SortHeader = true;
+    else if (action.Args[k] == "--case") ignoreCase = false;
+    else keys.push_back(action.Args[k]);
+  }
+  if (keys.empty()) return "sort needs at least one KEY";
+  TsSortParams& params = action.Sort;
+  params.Keys.clear();
+  int kind = 0;  // 1 columns, 2 rows
+  for (const std::string& text : keys) {
+    const size_t colon = text.find(':');
+    const std::string key = text.substr(0, colon);
+    const std::string order = colon == std::string::npos ? "asc" : text.substr(colon + 1);
+    if (order != "asc" && order != "desc") return "a KEY's order must be :asc or :desc";
+    TsSortKey sortKey;
+    uint32_t index = 0;
+    const bool isRow = std::isdigit(static_cast<unsigned char>(key[0])) != 0;
+    if (isRow) {
+      std::optional<uint32_t> row = ParseNumber(key, kSheetMaxRows);
+      if (!row || *row - 1 < r.Row1 || *row - 1 > r.Row2) return fmt::format("row {} of the key is not in RANGE", key);
+      index = *row - 1;
+    } else if (!ParseCellColString(key, index) || index < r.Col1 || index > r.Col2) {
+      return fmt::format("column {} of the key is not in RANGE", key);
+    }
+    if (kind && kind != (isRow ? 2 : 1)) return "the KEYs must be all columns or all rows";
+    kind = isRow ? 2 : 1;
+    sortKey.ColRowIndex = static_cast<int32_t>(index);
+    if (order == "desc") sortKey.Options.Include(skoDescending);
+    if (ignoreCase) sortKey.Options.Include(skoIgnoreCase);
+    params.Keys.push_back(sortKey);
+  }
+  params.SortByCols = kind == 1;
+  return {};
+}
+
 std::string CheckAction(TEditAction& action) {
   switch (action.Def->Kind) {
     case eaSet:
@@ -300,6 +362,8 @@ std::string CheckAction(TEditAction& action) {
         else return "the part to paste must be values, formats or formulas";
       }
       return ParseReference(action, false);
+    case eaSort:
+      return ParseSort(action);
     case eaFormat: {
       std::string problem = ParseReference(action, false);
       return problem.empty() ? CheckFormatKeys(action) : problem;
@@ -329,6 +393,12 @@ TEditAction TakeAction(const std::vector<std::string>& args, size_t& i, size_t n
     throw problem(fmt::format("{} needs {}", action.Def->Name, action.Def->Arguments));
   if (action.Def->TakesCount && i < args.size() && LooksLikeCount(args[i]))
     action.Args.push_back(args[i++]);
+  if (action.Def->Kind == eaSort) {
+    // More keys, and the action's own options; a word that names an action starts the next one.
+    while (i < args.size() && (args[i] == "--header" || args[i] == "--case" ||
+                               (!IsOption(args[i]) && !FindAction(args[i]) && LooksLikeSortKey(args[i]))))
+      action.Args.push_back(args[i++]);
+  }
   if (action.Def->Kind == eaPaste && i < args.size() &&
       (args[i] == "values" || args[i] == "formats" || args[i] == "formulas"))
     action.Args.push_back(args[i++]);
@@ -542,6 +612,14 @@ std::string RunAction(TsEditSession& session, const TEditAction& action,
       const bool down = action.Def->Kind == eaFillDown || (series && r.Row2 > r.Row1);
       const uint32_t lines = series ? SeriesSourceLines(*book.GetWorksheetByIndex(index), r, down) : 1;
       session.Execute(std::make_unique<TsFillCommand>(index, r, down ? fdDown : fdRight, series, lines));
+      break;
+    }
+    case eaSort: {
+      TsCellRange r = action.Range;
+      if (action.SortHeader) (action.Sort.SortByCols ? r.Row1 : r.Col1) += 1;
+      if (r.Row1 <= r.Row2 && r.Col1 <= r.Col2)
+        session.Execute(std::make_unique<TsSortCommand>(TargetSheet(session.Workbook(), action, sheetOption),
+                                                        action.Sort, r));
       break;
     }
     case eaUndo:

@@ -218,6 +218,56 @@ TEST_F(CliEdit, ClipboardAndFillActions) {
       << none.output;
 }
 
+// Sorting rows by column keys (or columns by row keys), with a header kept in place; one step.
+TEST_F(CliEdit, SortActions) {
+  const std::string book = WriteSmallBook("book.xlsx");
+  const std::string data = "set D1 pear set D2 apple set D3 Fig set E1 3 set E2 5 set E3 1 ";
+  auto column = [&](const std::string& out, char col) {
+    cellora::TsWorkbook b;
+    cellora::ReadFromFile(b, out);
+    std::string text;
+    for (uint32_t r = 0; r < 3; ++r) text += (r ? "," : "") + b.GetWorksheetByIndex(0)->ReadAsText(r, static_cast<uint32_t>(col - 'A'));
+    return text;
+  };
+  struct TCase {
+    std::string actions;
+    std::string d, e;
+  } cases[] = {
+      {"sort D1:E3 D", "apple,Fig,pear", "5,1,3"},
+      {"sort D1:E3 E:desc", "apple,pear,Fig", "5,3,1"},
+      {"sort D1:E3 --header E", "pear,Fig,apple", "3,1,5"},
+      {"sort D1:E3 E undo", "pear,apple,Fig", "3,5,1"},
+      {"sort D1:E1 1", "pear,apple,Fig", "3,5,1"},  // two columns by row 1: 3 before pear
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.actions);
+    const std::string out = Path("sorted.xlsx");
+    std::filesystem::remove(out);
+    RunResult r = RunCli("edit " + Quoted(book) + " -o " + Quoted(out) + " " + data + c.actions);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    if (c.actions == "sort D1:E1 1") {
+      EXPECT_EQ(column(out, 'D'), "3,apple,Fig");
+      EXPECT_EQ(column(out, 'E'), "pear,5,1");
+      continue;
+    }
+    EXPECT_EQ(column(out, 'D'), c.d);
+    EXPECT_EQ(column(out, 'E'), c.e);
+  }
+  struct TProblem {
+    std::string args, message;
+  } problems[] = {
+      {"sort A1:B2", "action 1 \"sort A1:B2\": sort needs RANGE KEY"},
+      {"sort A1:B2 C", "action 1 \"sort A1:B2 C\": column C of the key is not in RANGE"},
+      {"sort A1:B2 A 1", "action 1 \"sort A1:B2 A 1\": the KEYs must be all columns or all rows"},
+      {"sort A1:B2 A:up", "action 1 \"sort A1:B2 A:up\": a KEY's order must be :asc or :desc"},
+  };
+  for (const TProblem& p : problems) {
+    RunResult r = RunCli("edit " + Quoted(book) + " " + p.args);
+    EXPECT_EQ(r.exitCode, 2) << p.args;
+    EXPECT_NE(r.output.find(p.message), std::string::npos) << r.output;
+  }
+}
+
 // The format and comment actions, read back from the written file; all keys of one format
 // action are one undo step.
 TEST_F(CliEdit, FormatAndCommentActions) {

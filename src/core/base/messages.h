@@ -64,6 +64,7 @@ inline constexpr const char* kSheetProtected = "The worksheet \"%s\" is protecte
 inline constexpr const char* kLastWorksheet = "A workbook must keep at least one worksheet.";
 inline constexpr const char* kWrongSheetPassword = "The password is not correct.";
 inline constexpr const char* kPastePastSheetEnd = "The cells do not fit: they would reach past the last row or column of the sheet.";
+inline constexpr const char* kSortMergedCells = "The cell range cannot be sorted because it contains merged cells.";
 
 // HTTP client
 inline constexpr const char* kHttpSetupFailed = "Could not set up the HTTP %s.";

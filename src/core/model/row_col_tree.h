@@ -236,6 +236,11 @@ class TsRowColAVLTree {
   virtual void DeleteRowsOrCols(uint32_t index, uint32_t count, bool isRow);
   // Swaps the records at the two keys; a single record moves to the other key.
   virtual void Exchange(uint32_t row1, uint32_t col1, uint32_t row2, uint32_t col2);
+  // Reorders the lines (rows when byRows, else columns) of `range`: the record at line
+  // first + k goes to line first + newIndexOf[k], where `first` is the range's first row (column).
+  // When the lines hold records at the same places (a dense table), the records are handed to the
+  // existing index slots in one ordered pass; otherwise they are taken out and put back.
+  void MoveLines(const TsCellRange& range, bool byRows, const std::vector<uint32_t>& newIndexOf);
   // Moves the record at (row, fromCol) to toCol by single-column exchanges, shifting the
   // records in between by one column.
   void MoveAlongRow(uint32_t row, uint32_t fromCol, uint32_t toCol);

@@ -1,6 +1,8 @@
 // Template definitions of row_col_tree.h; include that header instead.
 #pragma once
 
+#include <algorithm>
+
 namespace cellora {
 
 // --- TsRowColIndex ---------------------------------------------------------------------------
@@ -231,6 +233,83 @@ void TsRowColAVLTree<T>::MoveAlongRow(uint32_t row, uint32_t fromCol, uint32_t t
     for (uint32_t c = fromCol; c < toCol; ++c) Exchange(row, c, row, c + 1);
   } else {
     for (uint32_t c = fromCol; c > toCol; --c) Exchange(row, c, row, c - 1);
+  }
+}
+
+template <class T>
+void TsRowColAVLTree<T>::MoveLines(const TsCellRange& range, bool byRows,
+                                   const std::vector<uint32_t>& newIndexOf) {
+  if (index_.Count() == 0) return;
+  const uint32_t first = byRows ? range.Row1 : range.Col1;
+  const size_t lines = newIndexOf.size();
+  // The records of the range in key order, with their places; for rows, where each line starts.
+  std::vector<TsRowColIndex::TPos> places;
+  std::vector<uint64_t> oldKeys;
+  std::vector<T*> recs;
+  std::vector<uint32_t> lineStart;  // byRows: index into recs of the first record of line k
+  const size_t expected = std::min<size_t>(index_.Count(), lines * (byRows ? range.Col2 - range.Col1 + 1 : 1));
+  places.reserve(expected);
+  oldKeys.reserve(expected);
+  recs.reserve(expected);
+  if (byRows) lineStart.assign(lines + 1, 0);
+  const uint64_t end = TsRowColIndex::MakeKey(range.Row2, range.Col2);
+  auto pos = index_.LowerBound(TsRowColIndex::MakeKey(range.Row1, range.Col1));
+  uint32_t nextLine = 0;  // byRows: lines before it have their start
+  while (pos != TsRowColIndex::kNone) {
+    const uint64_t key = index_.KeyAt(pos);
+    if (key > end) break;
+    const uint32_t row = TsRowColIndex::KeyRow(key), col = TsRowColIndex::KeyCol(key);
+    if (col < range.Col1) {
+      pos = index_.LowerBound(TsRowColIndex::MakeKey(row, range.Col1));
+      continue;
+    }
+    if (col > range.Col2) {
+      if (row == UINT32_MAX) break;
+      pos = index_.LowerBound(TsRowColIndex::MakeKey(row + 1, range.Col1));
+      continue;
+    }
+    if (byRows)
+      for (; nextLine <= row - first; ++nextLine) lineStart[nextLine] = static_cast<uint32_t>(recs.size());
+    places.push_back(pos);
+    oldKeys.push_back(key);
+    recs.push_back(static_cast<T*>(index_.RecAt(pos)));
+    index_.Next(pos);
+  }
+  if (recs.empty()) return;
+
+  // The records with their new keys, in key order.
+  std::vector<std::pair<uint64_t, T*>> moved;
+  moved.reserve(recs.size());
+  if (byRows) {
+    for (; nextLine <= lines; ++nextLine) lineStart[nextLine] = static_cast<uint32_t>(recs.size());
+    std::vector<uint32_t> order(lines);
+    for (uint32_t k = 0; k < lines; ++k) order[newIndexOf[k]] = k;
+    for (uint32_t i = 0; i < lines; ++i) {
+      const uint32_t k = order[i];
+      for (uint32_t n = lineStart[k]; n < lineStart[k + 1]; ++n)
+        moved.emplace_back(TsRowColIndex::MakeKey(first + i, TsRowColIndex::KeyCol(oldKeys[n])), recs[n]);
+    }
+  } else {
+    for (size_t n = 0; n < recs.size(); ++n) {
+      const uint32_t col = TsRowColIndex::KeyCol(oldKeys[n]);
+      moved.emplace_back(TsRowColIndex::MakeKey(TsRowColIndex::KeyRow(oldKeys[n]), first + newIndexOf[col - first]),
+                         recs[n]);
+    }
+    std::sort(moved.begin(), moved.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  bool sameKeys = true;
+  for (size_t i = 0; i < moved.size() && sameKeys; ++i) sameKeys = moved[i].first == oldKeys[i];
+  if (sameKeys) {
+    for (size_t i = 0; i < moved.size(); ++i) {
+      index_.SetRecAt(places[i], moved[i].second);
+      RelocateRecord(moved[i].second, TsRowColIndex::KeyRow(moved[i].first), TsRowColIndex::KeyCol(moved[i].first));
+    }
+    return;
+  }
+  for (uint64_t key : oldKeys) index_.Remove(key);
+  for (auto& [key, rec] : moved) {
+    RelocateRecord(rec, TsRowColIndex::KeyRow(key), TsRowColIndex::KeyCol(key));
+    index_.Insert(key, rec);
   }
 }
 

@@ -10,6 +10,8 @@
 #include "edit/format_commands.h"
 #include "edit/row_col_commands.h"
 #include "edit/sheet_commands.h"
+#include "edit/sort_commands.h"
+#include "edit/clipboard_commands.h"
 #include "edit_test_util.h"
 #include "formula/function_registry.h"
 
@@ -45,6 +47,19 @@ void Fixture(TsEditSession& s) {
 TEST(EditCommands, EachCommandUndoesAndRedoesExactly) {
   const std::vector<TCommandCase> cases = {
       {"type number", [](TsWorkbook&) { return std::make_unique<TsSetCellTextCommand>(0, 0, 0, "42"); }},
+      {"sort rows descending", [](TsWorkbook&) {
+         TsSortParams p;
+         p.Keys = {{0, {skoDescending}}};
+         return std::make_unique<TsSortCommand>(0, p, Range("A1:B4"));
+       }},
+      {"sort columns", [](TsWorkbook&) {
+         TsSortParams p;
+         p.SortByCols = false;
+         p.Keys = {{0, {skoDescending}}};
+         return std::make_unique<TsSortCommand>(0, p, Range("A1:B2"));
+       }},
+      {"fill down a formula", [](TsWorkbook&) { return std::make_unique<TsFillCommand>(0, Range("B1:B4"), fdDown, false); }},
+      {"move cells", [](TsWorkbook&) { return std::make_unique<TsMoveCellsCommand>(0, Range("A1:A3"), 0, 10, 3); }},
       {"type formula", [](TsWorkbook&) { return std::make_unique<TsSetCellTextCommand>(0, 4, 2, "=SUM(A1:A2)*2"); }},
       {"type over formula", [](TsWorkbook&) { return std::make_unique<TsSetCellTextCommand>(0, 0, 1, "text"); }},
       {"type date", [](TsWorkbook&) { return std::make_unique<TsSetCellTextCommand>(0, 9, 9, "2024-03-05"); }},
