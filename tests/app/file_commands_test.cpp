@@ -548,36 +548,36 @@ TEST_F(FileCommandsTest, WithoutAScreenNoModalQuestionWaits) {
   EXPECT_TRUE(form.close());
 }
 
-TEST_F(FileCommandsTest, DroppedContentIsToldOnceBeforeSavingOverTheFile) {
+// Validations, page setup and theme of another program's file are kept when it is saved over;
+// saving it in a format that cannot store them asks first, once for each target.
+TEST_F(FileCommandsTest, KeptContentStaysAndOtherFormatsAskBeforeLosingIt) {
   const QString fixture = QStringLiteral(CELLORA_TEST_DATA_DIR "/app/dropped_content.xlsx");
-  const QString xlsx = Path(QStringLiteral("dropped.xlsx"));
+  const QString xlsx = Path(QStringLiteral("kept.xlsx"));
   ASSERT_TRUE(QFile::copy(fixture, xlsx));
   TMainForm form;
   script_.Install(form);
   form.WorkbookSource->AutoDetectFormat = true;
-  try {
-    form.OpenSpreadsheetFile(xlsx);
-  } catch (const ETabuloReader& e) {
-    if (QString::fromUtf8(e.what()).contains(QStringLiteral("not supported yet")))
-      GTEST_SKIP() << "the XLSX reader is not available yet";
-    throw;
-  }
-  const QByteArray before = ReadBytes(xlsx);
-  script_.YesNo.push_back(false);
-  bool saved = true;
-  try {
-    saved = form.acFileSaveExecute();
-  } catch (const ETabuloNotSupportedYet&) {
-    GTEST_SKIP() << "the XLSX writer is not available yet";
-  }
-  EXPECT_FALSE(saved);
-  ASSERT_EQ(script_.YesNoTexts.size(), 1);
-  EXPECT_TRUE(script_.YesNoTexts[0].contains(QStringLiteral("data validations"))) << script_.YesNoTexts[0].toStdString();
-  EXPECT_EQ(ReadBytes(xlsx), before);
-
-  script_.YesNo.push_back(true);
+  form.OpenSpreadsheetFile(xlsx);
+  form.WorkbookSource->Worksheet()->WriteNumber(0, 0, 5);
   EXPECT_TRUE(form.acFileSaveExecute());
-  EXPECT_NE(ReadBytes(xlsx), before);
+  EXPECT_TRUE(script_.YesNoTexts.isEmpty()) << script_.YesNoTexts.join(QLatin1Char('\n')).toStdString();
+  TsWorkbook reread;
+  ReadFromFile(reread, xlsx.toStdString());
+  EXPECT_EQ(reread.GetFirstWorksheet()->ReadAsNumber(0, 0), 5);
+  bool validation = false;
+  for (const auto& f : reread.GetFirstWorksheet()->Kept.Fragments) validation |= f->Name == "dataValidations";
+  EXPECT_TRUE(validation);
+
+  const QString csv = Path(QStringLiteral("kept.csv"));
+  script_.YesNo.push_back(false);
+  EXPECT_FALSE(form.AcFileSaveAsAccept(csv, SaveEntry(form, sfCSV)));
+  ASSERT_EQ(script_.YesNoTexts.size(), 1);
+  EXPECT_TRUE(script_.YesNoTexts[0].contains(QStringLiteral("1 data validation"))) << script_.YesNoTexts[0].toStdString();
+  EXPECT_TRUE(script_.YesNoTexts[0].contains(QStringLiteral("cannot be stored as"))) << script_.YesNoTexts[0].toStdString();
+  EXPECT_FALSE(QFileInfo::exists(csv));
+  script_.YesNo.push_back(true);
+  EXPECT_TRUE(form.AcFileSaveAsAccept(csv, SaveEntry(form, sfCSV)));
+  EXPECT_TRUE(QFileInfo::exists(csv));
   EXPECT_TRUE(form.acFileSaveExecute()) << "told once: no second question";
   EXPECT_EQ(script_.YesNoTexts.size(), 2);
 }

@@ -531,22 +531,8 @@ void TsSpreadOOXMLReader::ReadSheetElements(const pugi::xml_node& root, const TS
   ReadSheetProtection(Child(root, "sheetProtection"));
   ReadMergeCells(Child(root, "mergeCells"));
   ReadHyperlinks(Child(root, "hyperlinks"), info);
-  static const std::pair<const char*, const char*> kNotKept[] = {
-      {"conditionalFormatting", "conditional formats"},
-      {"dataValidations", "data validations"},
-      {"drawing", "drawings, charts or images"},
-      {"legacyDrawingHF", "header and footer images"},
-      {"autoFilter", "autofilters"},
-      {"tableParts", "tables"},
-      {"picture", "background pictures"},
-      {"oleObjects", "embedded objects"},
-      {"sortState", "sort settings"}};
-  for (const auto& [element, kind] : kNotKept)
-    if (Child(root, element)) LogNotKept(kind);
-  if (pugi::xml_node hf = Child(root, "headerFooter")) {
-    for (pugi::xml_node part : hf.children())
-      if (!NodeText(part).empty()) LogNotKept("headers and footers");
-  }
+  if (Child(root, "tableParts")) LogNotKept("tables");
+  KeepSheetElements(root, info);
   for (pugi::xml_node brk : Children(Child(root, "rowBreaks"), "brk")) {
     int64_t id = 0;
     if (ParseInt(Attr(brk, "id"), id) && id > 0 && id < int64_t{kMaxRows})
@@ -640,7 +626,7 @@ void TsSpreadOOXMLReader::ReadHyperlinks(const pugi::xml_node& links, const TShe
     }
     budget -= cells;
     std::string target;
-    std::string_view id = Attr(node, "r:id");
+    std::string_view id = PrefixedAttr(node, "id");
     if (!id.empty())
       for (const TRelationship& rel : info.Rels)
         if (rel.Id == id) target = rel.Target;

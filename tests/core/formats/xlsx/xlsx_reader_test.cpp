@@ -6,6 +6,7 @@
 
 #include "base/exceptions.h"
 #include "formats/xlsx/xlsx_common.h"
+#include "formats/zip/unzipper.h"
 #include "model/cell_references.h"
 #include "model/worksheet.h"
 
@@ -216,8 +217,19 @@ TEST(XlsxReader, LayoutMergesCommentsHyperlinks) {
   EXPECT_EQ(s.ReadHyperlink(s.FindCell(0, 1)).Target, "#Sheet1!C3");
   EXPECT_TRUE(s.HasHyperlink(s.FindCell(1, 2)));
   EXPECT_EQ(s.ReadComment(s.FindCell(1, 1)), "line1\r\nline2");
-  EXPECT_TRUE(LogContains(book, "drawings, charts or images"));
-  EXPECT_TRUE(LogContains(book, "conditional formats"));
+  // The conditional format is kept for writing back; the drawing names a relationship the file
+  // lacks, so it is kept but left out of the written sheet.
+  EXPECT_FALSE(LogContains(book, "conditional formats"));
+  bool keptFormat = false;
+  for (const auto& f : s.Kept.Fragments) keptFormat |= f->Name == "conditionalFormatting";
+  EXPECT_TRUE(keptFormat);
+  TMemoryStream written;
+  WriteToStream(book, written, sfOOXML);
+  TMemoryStream sheetPart;
+  ASSERT_TRUE(UnzipToStream(written, "xl/worksheets/sheet1.xml", sheetPart));
+  const std::string sheetXml = sheetPart.TakeString();
+  EXPECT_NE(sheetXml.find("<conditionalFormatting sqref=\"A1\""), std::string::npos) << sheetXml;
+  EXPECT_EQ(sheetXml.find("<drawing"), std::string::npos) << sheetXml;
 }
 
 TEST(XlsxReader, DefinedNamesAndActiveTab) {
@@ -282,14 +294,16 @@ TEST(XlsxReader, BadInputGivesErrorsOrLogEntriesNeverCrashes) {
 TEST(XlsxReader, WhatIsNotKeptIsLoggedOncePerKind) {
   const std::string withExtras =
       "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"
-      "<conditionalFormatting sqref=\"A1\"/><dataValidations count=\"0\"/>";
+      "<conditionalFormatting sqref=\"A1\"/><dataValidations count=\"0\"/><tableParts count=\"0\"/>";
   TsWorkbook book;
   // The second sheet's part is missing: the third is read all the same.
   ReadPackage(book, MakePackage(MinimalPackage({withExtras, "", withExtras})));
-  size_t conditional = 0;
-  for (const std::string& line : book.Log) conditional += line.find("conditional formats") != std::string::npos;
-  EXPECT_EQ(conditional, 1u) << book.ErrorMsg();
-  EXPECT_TRUE(LogContains(book, "data validations"));
+  size_t tables = 0;
+  for (const std::string& line : book.Log) tables += line.find("tables") != std::string::npos;
+  EXPECT_EQ(tables, 1u) << book.ErrorMsg();
+  // Conditional formats and validations are kept, so nothing is said about them.
+  EXPECT_FALSE(LogContains(book, "conditional formats"));
+  EXPECT_FALSE(LogContains(book, "data validations"));
   EXPECT_TRUE(LogContains(book, "xl/worksheets/sheet2.xml"));
   EXPECT_EQ(Sheet(book, 2).ReadAsNumber(0, 0), 1);
 }
