@@ -42,6 +42,7 @@ std::string ParseFileOptions(const std::vector<std::string>& args, bool allowTo,
     } else if (a == "--csv-delimiter") {
       if (!value(v) || !ParseDelimiter(v, GlobalCSVParams.Delimiter))
         return "--csv-delimiter needs one character (or 'tab')";
+      GlobalCSVParams.AutoDetectDelimiter = false;
     } else if (a == "--csv-encoding") {
       if (!value(GlobalCSVParams.Encoding)) return "missing value of --csv-encoding";
     } else if (a == "--csv-no-detect") {

@@ -89,6 +89,17 @@ void TsSpreadOOXMLReader::ReadFromStream(TStream& stream, const std::string& pas
                                          TsStreamOptions /*options*/) {
   std::string pw = password;
   ObtainPassword(stream, pw);
+  // Past the container check, what fails is the package: the message says it is damaged.
+  try {
+    ReadPackage(stream);
+  } catch (const EZipError& e) {
+    throw ETabuloReader(fmt::sprintf(msg::kFileDamaged, e.what()));
+  } catch (const ETabuloReader& e) {
+    throw ETabuloReader(fmt::sprintf(msg::kFileDamaged, e.what()));
+  }
+}
+
+void TsSpreadOOXMLReader::ReadPackage(TStream& stream) {
   unzipper_ = std::make_unique<TUnZipper>(stream);
   unzipper_->MaxMemberSize = kMaxPartSize;
   unzipper_->Examine();

@@ -94,6 +94,7 @@ class TsSpreadOOXMLReader : public TsCustomSpreadReader {
   void LogNotKept(std::string_view kind);
   void LogProblem(const std::string& message);
   std::string PartOfType(std::string_view typeName, const std::string& fallback) const;
+  void ReadPackage(TStream& stream);
 
   // --- what the model does not hold, kept for writing back (xlsx_kept_reader.cpp)
   void ReadContentTypes();
