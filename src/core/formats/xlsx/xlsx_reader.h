@@ -71,7 +71,6 @@ class TsSpreadOOXMLReader : public TsCustomSpreadReader {
     TsCellFormat Format;
     bool IsDateTime = false;
     bool IsTimeInterval = false;
-    bool IsText = false;
     int32_t BookIndex = -1;
   };
 

@@ -223,7 +223,6 @@ void TsSpreadOOXMLReader::ApplyNumFormat(int64_t id, TXf& xf) {
   f.UsedFormattingFields.Include(uffNumberFormat);
   xf.IsDateTime = params->IsDateTimeFormat();
   xf.IsTimeInterval = params->IsTimeIntervalFormat();
-  xf.IsText = text == "@";
 }
 
 void TsSpreadOOXMLReader::ReadCellXfs(const pugi::xml_node& cellXfs) {

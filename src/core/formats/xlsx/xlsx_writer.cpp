@@ -92,14 +92,28 @@ std::string DefinedNameText(const TsWorkbook& book, const TsDefinedName& name) {
   return text;
 }
 
-// A cell's text as element content: "_xHHHH_" look-alikes guarded, then XML-escaped.
+// A cell's text as element content: "_xHHHH_" look-alikes guarded, control characters and CR
+// (which XML cannot carry, or turns into LF) escaped as "_xHHHH_", then XML-escaped.
 void AppendCellText(std::string& out, std::string_view text) {
-  if (text.find("_x") == std::string_view::npos) {
+  const bool controls = std::any_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n';
+  });
+  if (!controls && text.find("_x") == std::string_view::npos) {
     AppendXMLEscaped(out, text);
     return;
   }
   std::string guarded;
   AppendEscapedChars(guarded, text);
+  if (controls) {
+    std::string escaped;
+    for (char c : guarded) {
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n')
+        escaped += fmt::format("_x{:04X}_", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      else
+        escaped += c;
+    }
+    guarded.swap(escaped);
+  }
   AppendXMLEscaped(out, guarded);
 }
 

@@ -232,6 +232,34 @@ TEST(XlsxReader, LayoutMergesCommentsHyperlinks) {
   EXPECT_EQ(sheetXml.find("<drawing"), std::string::npos) << sheetXml;
 }
 
+// Cell values as other programs write them.
+TEST(XlsxReader, CellValuesOfOtherWriters) {
+  const std::string cells =
+      "<sheetData><row r=\"1\">"
+      "<c r=\"A1\" s=\"1\"><v>42</v></c>"                                        // a number under "@"
+      "<c r=\"B1\" t=\"d\"><v>10:10:10</v></c>"                                  // a time of day alone
+      "<c r=\"C1\" t=\"inlineStr\"><v>cached</v><is><t>real</t></is></c>"        // <v> beside <is>
+      "<c r=\"D1\" t=\"inlineStr\"><is><t>first</t></is><v>late</v></c>"
+      "<c r=\"E1\" t=\"inlineStr\"><is><t>_xD801__xDC05_</t></is></c>"           // a surrogate pair
+      "<c r=\"F1\" t=\"inlineStr\"><is><t>a_x0000_b</t></is></c>"                // NUL
+      "<c r=\"G1\" t=\"inlineStr\"><is><t>line_x000D_</t></is></c>"
+      "</row></sheetData>";
+  TsWorkbook book;
+  ReadPackage(book, MakePackage(MinimalPackage({cells}, {},
+                                               "<cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
+                                               "<xf numFmtId=\"49\" applyNumberFormat=\"1\"/></cellXfs>")));
+  TsWorksheet& s = Sheet(book);
+  ASSERT_NE(s.FindCell(0, 0), nullptr);
+  EXPECT_EQ(s.FindCell(0, 0)->ContentType, cctNumber);
+  EXPECT_EQ(s.ReadAsNumber(0, 0), 42);
+  EXPECT_NEAR(s.ReadAsNumber(0, 1), (10 * 3600 + 10 * 60 + 10) / 86400.0, 1e-9);
+  EXPECT_EQ(s.ReadAsText(0, 2), "real");
+  EXPECT_EQ(s.ReadAsText(0, 3), "first");
+  EXPECT_EQ(s.ReadAsText(0, 4), "\xF0\x90\x90\x85");
+  EXPECT_EQ(s.ReadAsText(0, 5), "ab");
+  EXPECT_EQ(s.ReadAsText(0, 6), "line\r");
+}
+
 TEST(XlsxReader, DefinedNamesAndActiveTab) {
   TsWorkbook book;
   testing::TParts parts = MinimalPackage({"<sheetData/>", "<sheetData/>"},
