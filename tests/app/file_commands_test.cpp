@@ -80,18 +80,12 @@ class FileCommandsTest : public TAppTest {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
-  // Writes a workbook with `sheets` sheets ("S1"...) and the number i+1 in A1 of sheet i; false
-  // when the format's writer is not available.
-  static bool WriteWorkbookFile(const QString& path, TsSpreadFormatID format, int sheets = 1) {
+  // Writes a workbook with `sheets` sheets ("S1"...) and the number i+1 in A1 of sheet i.
+  static void WriteWorkbookFile(const QString& path, TsSpreadFormatID format, int sheets = 1) {
     TsWorkbook book;
     for (int i = 0; i < sheets; ++i)
       book.AddWorksheet("S" + std::to_string(i + 1))->WriteNumber(0, 0, i + 1);
-    try {
-      WriteToFile(book, path.toStdString(), format, true);
-    } catch (const ETabuloNotSupportedYet&) {
-      return false;
-    }
-    return true;
+    WriteToFile(book, path.toStdString(), format, true);
   }
 
   static int SaveEntry(const TMainForm& form, TsSpreadFormatID id) {
@@ -253,7 +247,7 @@ TEST_F(FileCommandsTest, SaveOfANeverSavedWorkbookAsksForANameAndFormat) {
 
 TEST_F(FileCommandsTest, SaveKeepsTheDocumentsOwnFormat) {
   const QString ods = Path(QStringLiteral("kept.ods"));
-  if (!WriteWorkbookFile(ods, sfOpenDocument)) GTEST_SKIP() << "the ODS writer is not available yet";
+  WriteWorkbookFile(ods, sfOpenDocument);
   TMainForm form;
   script_.Install(form);
   form.WorkbookSource->AutoDetectFormat = true;
@@ -299,7 +293,7 @@ TEST_F(FileCommandsTest, SaveFallsBackToSaveAsWhenTheDocumentsFormatCannotBeWrit
 
 TEST_F(FileCommandsTest, TheXlsxEntryOpensPlainPackages) {
   const QString xlsx = Path(QStringLiteral("plain.xlsx"));
-  if (!WriteWorkbookFile(xlsx, sfOOXML)) GTEST_SKIP() << "the XLSX writer is not available yet";
+  WriteWorkbookFile(xlsx, sfOOXML);
   TMainForm form;
   form.AcFileOpenAccept(xlsx, 3);
   EXPECT_EQ(form.WorkbookSource->FileFormatID, sfidOOXML_Crypto);
@@ -376,7 +370,7 @@ TEST_F(FileCommandsTest, AFailedSaveLeavesTheWorkbookAndTheOldFile) {
 
 TEST_F(FileCommandsTest, AFailedSaveOverTheOpenFileLeavesItsBytes) {
   const QString xlsx = Path(QStringLiteral("names.xlsx"));
-  if (!WriteWorkbookFile(xlsx, sfOOXML)) GTEST_SKIP() << "the XLSX writer is not available yet";
+  WriteWorkbookFile(xlsx, sfOOXML);
   const QByteArray before = ReadBytes(xlsx);
   TMainForm form;
   script_.Install(form);
@@ -429,11 +423,7 @@ TEST_F(FileCommandsTest, ExportWritesDisplayedValuesToCsvAndFormulasToXlsx) {
   EXPECT_TRUE(ReadBytes(csv).contains("15"));
 
   const QString xlsx = Path(QStringLiteral("calc-export.xlsx"));
-  try {
-    form.ExportWorkbook(xlsx, SaveEntry(form, sfOOXML));
-  } catch (const ETabuloNotSupportedYet&) {
-    GTEST_SKIP() << "the XLSX writer is not available yet";
-  }
+  form.ExportWorkbook(xlsx, SaveEntry(form, sfOOXML));
   TsWorkbook reread;
   reread.Options.Include(boReadFormulas);
   ReadFromFile(reread, xlsx.toStdString());
@@ -471,12 +461,8 @@ TEST_F(FileCommandsTest, CommandLineCreatesAMissingFile) {
 }
 
 TEST_F(FileCommandsTest, CommandLineSelectsTheWorksheetByIndex) {
-  const QString ods = Path(QStringLiteral("three.ods"));
-  const QString xlsx = Path(QStringLiteral("three.xlsx"));
-  QString file;
-  if (WriteWorkbookFile(ods, sfOpenDocument, 3)) file = ods;
-  else if (WriteWorkbookFile(xlsx, sfOOXML, 3)) file = xlsx;
-  else GTEST_SKIP() << "no writer of several worksheets is available yet";
+  const QString file = Path(QStringLiteral("three.ods"));
+  WriteWorkbookFile(file, sfOpenDocument, 3);
   TMainForm form;
   form.HandleCommandLine({file, QStringLiteral("2")});
   ASSERT_EQ(form.WorkbookSource->Workbook()->GetWorksheetCount(), 3);
