@@ -33,6 +33,7 @@ inline constexpr const char* kSaveChangesQuestion = "The workbook has unsaved ch
 inline constexpr const char* kOverwriteQuestion = "The file \"%s\" already exists. Replace it?";
 inline constexpr const char* kContentLostQuestion =
     "Saving over \"%s\" loses content that this program does not keep:\n\n%s\n\nSave anyway?";
+inline constexpr const char* kKeptContentLostQuestion = "%s\n\nSave anyway?";
 inline constexpr const char* kSaveFailed = "The workbook could not be saved to \"%s\"; the file is unchanged. %s";
 inline constexpr const char* kExportFailed = "The workbook could not be exported to \"%s\". %s";
 inline constexpr const char* kOpenFailed = "The file \"%s\" could not be opened. %s";

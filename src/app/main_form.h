@@ -301,7 +301,7 @@ class TMainForm : public QMainWindow {
   // Connects an action's trigger to a handler that shows its failure as a message.
   void OnTriggered(const char* action, std::function<void()> handler);
   bool SaveDocument(const QString& fileName, TsSpreadFormatID format);
-  bool ConfirmLossBeforeSave(const QString& fileName);
+  bool ConfirmLossBeforeSave(const QString& fileName, TsSpreadFormatID format);
 
   std::map<QString, QAction*> actions_;
   // The block last copied or cut here, and the bytes of our flavour it went to the clipboard as
@@ -315,6 +315,8 @@ class TMainForm : public QMainWindow {
   // What the last opened file held that the program drops, told once before saving over it.
   QString lossFile_;
   QStringList lossNotes_;
+  // The file and format for which the user accepted losing content kept from another format.
+  QString keptLossAccepted_;
 };
 
 }  // namespace cellora::app

@@ -1,8 +1,13 @@
 #include "cli_file_options.h"
 
+#include <fmt/core.h>
+
 #include "base/exceptions.h"
 #include "formats/csv/csv_params.h"
+#include "formats/kept_notes.h"
 #include "formats/registry.h"
+#include "formats/workbook_io.h"
+#include "model/workbook.h"
 
 namespace cellora::cli {
 
@@ -37,6 +42,7 @@ std::string ParseFileOptions(const std::vector<std::string>& args, bool allowTo,
     } else if (a == "--csv-delimiter") {
       if (!value(v) || !ParseDelimiter(v, GlobalCSVParams.Delimiter))
         return "--csv-delimiter needs one character (or 'tab')";
+      GlobalCSVParams.AutoDetectDelimiter = false;
     } else if (a == "--csv-encoding") {
       if (!value(GlobalCSVParams.Encoding)) return "missing value of --csv-encoding";
     } else if (a == "--csv-no-detect") {
@@ -56,6 +62,22 @@ TsSpreadFormatID FormatFromName(const std::string& name, TsFormatAccess access) 
     throw ETabulo("unknown file format '" + name + "' for " +
                   (access == accRead ? "reading" : "writing"));
   return id;
+}
+
+void WriteWithWarnings(TsWorkbook& book, const std::string& file, TsSpreadFormatID format,
+                       const char* command, FILE* err) {
+  TsSpreadFormatID target = format;
+  if (target == sfidUnknown) {
+    const TsSpreadFormatIDArray candidates = FormatsForFileName(accWrite, file);
+    if (!candidates.empty()) target = candidates.front();
+  }
+  if (target != sfidUnknown)
+    for (const std::string& note : KeptContentLossNotes(book, target, file))
+      fmt::print(err, "{}: warning: {}\n", command, note);
+  if (format == sfidUnknown)
+    WriteToFile(book, file, true);
+  else
+    WriteToFile(book, file, format, true);
 }
 
 }  // namespace cellora::cli

@@ -1,10 +1,15 @@
 // Options shared by the file commands (convert, dump): forced formats and the CSV parameters.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "formats/spread_format.h"
+
+namespace cellora {
+class TsWorkbook;
+}
 
 namespace cellora::cli {
 
@@ -21,5 +26,10 @@ std::string ParseFileOptions(const std::vector<std::string>& args, bool allowTo,
 
 // Format identifier of a technical name for the access, or throws with a clear message.
 TsSpreadFormatID FormatFromName(const std::string& name, TsFormatAccess access);
+
+// Writes `book` to `file` in `format` (sfidUnknown: by the file's extension), after one warning
+// line on `err` for each kind of content kept from the file read that the target cannot store.
+void WriteWithWarnings(TsWorkbook& book, const std::string& file, TsSpreadFormatID format,
+                       const char* command, FILE* err);
 
 }  // namespace cellora::cli

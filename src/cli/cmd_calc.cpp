@@ -77,10 +77,9 @@ int RunCalc(const std::vector<std::string>& arguments, FILE* out, FILE* err) {
     CalcFormulas(book);
     if (output.empty())
       DumpWorkbook(book, out);
-    else if (options.To.empty())
-      WriteToFile(book, output, true);
     else
-      WriteToFile(book, output, FormatFromName(options.To, accWrite), true);
+      WriteWithWarnings(book, output, options.To.empty() ? sfidUnknown : FormatFromName(options.To, accWrite),
+                        "cellora-cli calc", err);
     return 0;
   } catch (const std::exception& e) {
     fmt::print(err, "cellora-cli calc: {}\n", e.what());

@@ -28,10 +28,8 @@ int RunConvert(const std::vector<std::string>& args, FILE* /*out*/, FILE* err) {
       ReadFromFile(book, in);
     else
       ReadFromFile(book, in, FormatFromName(options.From, accRead));
-    if (options.To.empty())
-      WriteToFile(book, target, true);
-    else
-      WriteToFile(book, target, FormatFromName(options.To, accWrite), true);
+    WriteWithWarnings(book, target, options.To.empty() ? sfidUnknown : FormatFromName(options.To, accWrite),
+                      "cellora-cli", err);
     return 0;
   } catch (const std::exception& e) {
     fmt::print(err, "cellora-cli: {}\n", e.what());

@@ -650,14 +650,14 @@ std::unique_ptr<TsWorkbook> ReadBook(const std::string& file, const TFileOptions
 }
 
 void WriteBook(TsWorkbook& book, const TEditOptions& options, const TFileOptions& fileOptions,
-               TsSpreadFormatID sourceFormat) {
+               TsSpreadFormatID sourceFormat, FILE* err) {
   // WriteToFile goes through a temporary file beside the target, renamed over it when complete.
   if (options.Output.empty())
-    WriteToFile(book, options.File, sourceFormat, true);
-  else if (fileOptions.To.empty())
-    WriteToFile(book, options.Output, true);
+    WriteWithWarnings(book, options.File, sourceFormat, "cellora-cli edit", err);
   else
-    WriteToFile(book, options.Output, FormatFromName(fileOptions.To, accWrite), true);
+    WriteWithWarnings(book, options.Output,
+                      fileOptions.To.empty() ? sfidUnknown : FormatFromName(fileOptions.To, accWrite),
+                      "cellora-cli edit", err);
 }
 
 int EditUsage(FILE* err, const std::string& what) {
@@ -722,7 +722,7 @@ int RunEdit(const std::vector<std::string>& args, FILE* out, FILE* err) {
   }
 
   try {
-    WriteBook(session->Workbook(), options, fileOptions, sourceFormat);
+    WriteBook(session->Workbook(), options, fileOptions, sourceFormat, err);
   } catch (const std::exception& e) {
     fmt::print(err, "cellora-cli edit: {}\n", e.what());
     return 1;

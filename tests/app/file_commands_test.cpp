@@ -80,18 +80,12 @@ class FileCommandsTest : public TAppTest {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
-  // Writes a workbook with `sheets` sheets ("S1"...) and the number i+1 in A1 of sheet i; false
-  // when the format's writer is not available.
-  static bool WriteWorkbookFile(const QString& path, TsSpreadFormatID format, int sheets = 1) {
+  // Writes a workbook with `sheets` sheets ("S1"...) and the number i+1 in A1 of sheet i.
+  static void WriteWorkbookFile(const QString& path, TsSpreadFormatID format, int sheets = 1) {
     TsWorkbook book;
     for (int i = 0; i < sheets; ++i)
       book.AddWorksheet("S" + std::to_string(i + 1))->WriteNumber(0, 0, i + 1);
-    try {
-      WriteToFile(book, path.toStdString(), format, true);
-    } catch (const ETabuloNotSupportedYet&) {
-      return false;
-    }
-    return true;
+    WriteToFile(book, path.toStdString(), format, true);
   }
 
   static int SaveEntry(const TMainForm& form, TsSpreadFormatID id) {
@@ -286,7 +280,7 @@ TEST_F(FileCommandsTest, SaveAsWritesTheFormatOfTheTypedExtension) {
 
 TEST_F(FileCommandsTest, SaveKeepsTheDocumentsOwnFormat) {
   const QString ods = Path(QStringLiteral("kept.ods"));
-  if (!WriteWorkbookFile(ods, sfOpenDocument)) GTEST_SKIP() << "the ODS writer is not available yet";
+  WriteWorkbookFile(ods, sfOpenDocument);
   TMainForm form;
   script_.Install(form);
   form.WorkbookSource->AutoDetectFormat = true;
@@ -332,7 +326,7 @@ TEST_F(FileCommandsTest, SaveFallsBackToSaveAsWhenTheDocumentsFormatCannotBeWrit
 
 TEST_F(FileCommandsTest, TheXlsxEntryOpensPlainPackages) {
   const QString xlsx = Path(QStringLiteral("plain.xlsx"));
-  if (!WriteWorkbookFile(xlsx, sfOOXML)) GTEST_SKIP() << "the XLSX writer is not available yet";
+  WriteWorkbookFile(xlsx, sfOOXML);
   TMainForm form;
   form.AcFileOpenAccept(xlsx, 3);
   EXPECT_EQ(form.WorkbookSource->FileFormatID, sfidOOXML_Crypto);
@@ -409,7 +403,7 @@ TEST_F(FileCommandsTest, AFailedSaveLeavesTheWorkbookAndTheOldFile) {
 
 TEST_F(FileCommandsTest, AFailedSaveOverTheOpenFileLeavesItsBytes) {
   const QString xlsx = Path(QStringLiteral("names.xlsx"));
-  if (!WriteWorkbookFile(xlsx, sfOOXML)) GTEST_SKIP() << "the XLSX writer is not available yet";
+  WriteWorkbookFile(xlsx, sfOOXML);
   const QByteArray before = ReadBytes(xlsx);
   TMainForm form;
   script_.Install(form);
@@ -462,11 +456,7 @@ TEST_F(FileCommandsTest, ExportWritesDisplayedValuesToCsvAndFormulasToXlsx) {
   EXPECT_TRUE(ReadBytes(csv).contains("15"));
 
   const QString xlsx = Path(QStringLiteral("calc-export.xlsx"));
-  try {
-    form.ExportWorkbook(xlsx, SaveEntry(form, sfOOXML));
-  } catch (const ETabuloNotSupportedYet&) {
-    GTEST_SKIP() << "the XLSX writer is not available yet";
-  }
+  form.ExportWorkbook(xlsx, SaveEntry(form, sfOOXML));
   TsWorkbook reread;
   reread.Options.Include(boReadFormulas);
   ReadFromFile(reread, xlsx.toStdString());
@@ -504,12 +494,8 @@ TEST_F(FileCommandsTest, CommandLineCreatesAMissingFile) {
 }
 
 TEST_F(FileCommandsTest, CommandLineSelectsTheWorksheetByIndex) {
-  const QString ods = Path(QStringLiteral("three.ods"));
-  const QString xlsx = Path(QStringLiteral("three.xlsx"));
-  QString file;
-  if (WriteWorkbookFile(ods, sfOpenDocument, 3)) file = ods;
-  else if (WriteWorkbookFile(xlsx, sfOOXML, 3)) file = xlsx;
-  else GTEST_SKIP() << "no writer of several worksheets is available yet";
+  const QString file = Path(QStringLiteral("three.ods"));
+  WriteWorkbookFile(file, sfOpenDocument, 3);
   TMainForm form;
   form.HandleCommandLine({file, QStringLiteral("2")});
   ASSERT_EQ(form.WorkbookSource->Workbook()->GetWorksheetCount(), 3);
@@ -581,36 +567,36 @@ TEST_F(FileCommandsTest, WithoutAScreenNoModalQuestionWaits) {
   EXPECT_TRUE(form.close());
 }
 
-TEST_F(FileCommandsTest, DroppedContentIsToldOnceBeforeSavingOverTheFile) {
+// Validations, page setup and theme of another program's file are kept when it is saved over;
+// saving it in a format that cannot store them asks first, once for each target.
+TEST_F(FileCommandsTest, KeptContentStaysAndOtherFormatsAskBeforeLosingIt) {
   const QString fixture = QStringLiteral(CELLORA_TEST_DATA_DIR "/app/dropped_content.xlsx");
-  const QString xlsx = Path(QStringLiteral("dropped.xlsx"));
+  const QString xlsx = Path(QStringLiteral("kept.xlsx"));
   ASSERT_TRUE(QFile::copy(fixture, xlsx));
   TMainForm form;
   script_.Install(form);
   form.WorkbookSource->AutoDetectFormat = true;
-  try {
-    form.OpenSpreadsheetFile(xlsx);
-  } catch (const ETabuloReader& e) {
-    if (QString::fromUtf8(e.what()).contains(QStringLiteral("not supported yet")))
-      GTEST_SKIP() << "the XLSX reader is not available yet";
-    throw;
-  }
-  const QByteArray before = ReadBytes(xlsx);
-  script_.YesNo.push_back(false);
-  bool saved = true;
-  try {
-    saved = form.acFileSaveExecute();
-  } catch (const ETabuloNotSupportedYet&) {
-    GTEST_SKIP() << "the XLSX writer is not available yet";
-  }
-  EXPECT_FALSE(saved);
-  ASSERT_EQ(script_.YesNoTexts.size(), 1);
-  EXPECT_TRUE(script_.YesNoTexts[0].contains(QStringLiteral("data validations"))) << script_.YesNoTexts[0].toStdString();
-  EXPECT_EQ(ReadBytes(xlsx), before);
-
-  script_.YesNo.push_back(true);
+  form.OpenSpreadsheetFile(xlsx);
+  form.WorkbookSource->Worksheet()->WriteNumber(0, 0, 5);
   EXPECT_TRUE(form.acFileSaveExecute());
-  EXPECT_NE(ReadBytes(xlsx), before);
+  EXPECT_TRUE(script_.YesNoTexts.isEmpty()) << script_.YesNoTexts.join(QLatin1Char('\n')).toStdString();
+  TsWorkbook reread;
+  ReadFromFile(reread, xlsx.toStdString());
+  EXPECT_EQ(reread.GetFirstWorksheet()->ReadAsNumber(0, 0), 5);
+  bool validation = false;
+  for (const auto& f : reread.GetFirstWorksheet()->Kept.Fragments) validation |= f->Name == "dataValidations";
+  EXPECT_TRUE(validation);
+
+  const QString csv = Path(QStringLiteral("kept.csv"));
+  script_.YesNo.push_back(false);
+  EXPECT_FALSE(form.AcFileSaveAsAccept(csv, SaveEntry(form, sfCSV)));
+  ASSERT_EQ(script_.YesNoTexts.size(), 1);
+  EXPECT_TRUE(script_.YesNoTexts[0].contains(QStringLiteral("1 data validation"))) << script_.YesNoTexts[0].toStdString();
+  EXPECT_TRUE(script_.YesNoTexts[0].contains(QStringLiteral("cannot be stored as"))) << script_.YesNoTexts[0].toStdString();
+  EXPECT_FALSE(QFileInfo::exists(csv));
+  script_.YesNo.push_back(true);
+  EXPECT_TRUE(form.AcFileSaveAsAccept(csv, SaveEntry(form, sfCSV)));
+  EXPECT_TRUE(QFileInfo::exists(csv));
   EXPECT_TRUE(form.acFileSaveExecute()) << "told once: no second question";
   EXPECT_EQ(script_.YesNoTexts.size(), 2);
 }

@@ -51,22 +51,18 @@ class CliAI : public ::testing::Test {
     bool defer = true;
     cellora::TAIFunctions ai(perplexity, local, defer);
     ai.RegisterCustomFunctions();
-    for (const char* name : {"book.xlsx", "book.ods"}) {
-      try {
-        cellora::TsWorkbook book;
-        cellora::TsWorksheet* sheet = book.AddWorksheet("Sheet1");
-        sheet->WriteText(0, 0, "France");
-        sheet->WriteFormula(0, 2, "=ASK_LOCAL1(A1,\"Capital?\")");
-        cellora::WriteToFile(book, Path(name), true);
-        cellora::TsWorkbook back;
-        back.Options.Include(cellora::boReadFormulas);
-        cellora::ReadFromFile(back, Path(name));
-        cellora::TsWorksheet* read = back.GetFirstWorksheet();
-        if (read != nullptr && read->Formulas.FindFormula(0, 2) != nullptr) return Path(name);
-      } catch (const std::exception&) {
-      }
-    }
-    return {};
+    cellora::TsWorkbook book;
+    cellora::TsWorksheet* sheet = book.AddWorksheet("Sheet1");
+    sheet->WriteText(0, 0, "France");
+    sheet->WriteFormula(0, 2, "=ASK_LOCAL1(A1,\"Capital?\")");
+    cellora::WriteToFile(book, Path("book.xlsx"), true);
+    cellora::TsWorkbook back;
+    back.Options.Include(cellora::boReadFormulas);
+    cellora::ReadFromFile(back, Path("book.xlsx"));
+    cellora::TsWorksheet* read = back.GetFirstWorksheet();
+    // The file must hold the formula for the tests to mean anything.
+    if (read == nullptr || read->Formulas.FindFormula(0, 2) == nullptr) return {};
+    return Path("book.xlsx");
   }
 
   TFakeAIServer server;
@@ -121,7 +117,7 @@ TEST_F(CliAI, CalcWritesOutOrDumps) {
 
 TEST_F(CliAI, CalcFillsAICellsOnlyWithoutDeferral) {
   const std::string book = WriteAIBook();
-  if (book.empty()) GTEST_SKIP() << "no registered format writes and reads formulas yet";
+  ASSERT_FALSE(book.empty()) << "the XLSX file lost its formula";
   RunResult deferred = RunCli("calc" + Config() + "'" + book + "'");
   EXPECT_EQ(deferred.exitCode, 0) << deferred.output;
   EXPECT_NE(deferred.output.find("Sheet1\tC1\ttext\tDeferred\tDeferred\t=ASK_LOCAL1("), std::string::npos)

@@ -49,6 +49,21 @@ TEST_F(CliXlsx, ConvertCsvToXlsxAndBackAndDump) {
   EXPECT_NE(text.str().find("R&D <x>"), std::string::npos) << text.str();
 }
 
+// Content kept from another program's file stays when the file is written back, and a
+// conversion that cannot store it says so in one warning line.
+TEST_F(CliXlsx, ConversionsThatLoseKeptContentWarn) {
+  const std::string fixture = CELLORA_TEST_DATA_DIR "/app/dropped_content.xlsx";
+  RunResult same = RunCli("convert " + fixture + " " + Path("same.xlsx"));
+  ASSERT_EQ(same.exitCode, 0) << same.output;
+  EXPECT_EQ(same.output.find("warning"), std::string::npos) << same.output;
+  RunResult csv = RunCli("convert " + fixture + " " + Path("lost.csv"));
+  ASSERT_EQ(csv.exitCode, 0) << csv.output;
+  EXPECT_NE(csv.output.find("cellora-cli: warning: This workbook has a theme, 1 data validation and page setup"),
+            std::string::npos)
+      << csv.output;
+  EXPECT_NE(csv.output.find("cannot be stored as"), std::string::npos) << csv.output;
+}
+
 TEST_F(CliXlsx, DamagedPackageFailsWithAMessage) {
   std::ofstream(Path("bad.xlsx"), std::ios::binary) << "PK\x03\x04 this is no package";
   RunResult r = RunCli("dump " + Path("bad.xlsx"));

@@ -20,6 +20,7 @@
 #include "controls/workbook_source.h"
 #include "controls/worksheet_grid.h"
 #include "edit/edit_session.h"
+#include "formats/kept_notes.h"
 #include "formats/registry.h"
 #include "formats/workbook_io.h"
 #include "main_form.h"
@@ -210,6 +211,7 @@ void TMainForm::OpenSpreadsheetFile(const QString& fileName) {
   WorkbookSource->SetSaved();
   lossFile_ = full;
   lossNotes_ = notes;
+  keptLossAccepted_.clear();
 }
 
 void TMainForm::UpdateCaption() {
@@ -294,6 +296,7 @@ void TMainForm::AcFileNewExecute() {
   WorksheetGrid->EndUpdate();
   WorkbookSource->SetSaved();
   lossNotes_.clear();
+  keptLossAccepted_.clear();
 }
 
 // --- Saving --------------------------------------------------------------------------------------
@@ -312,11 +315,24 @@ bool TMainForm::QuerySaveChanges() {
   return false;
 }
 
-bool TMainForm::ConfirmLossBeforeSave(const QString& fileName) {
-  if (lossNotes_.isEmpty() || FullName(fileName) != lossFile_) return true;
-  const QString text = FormatMessage2(msg::kContentLostQuestion, lossFile_, lossNotes_.join(QLatin1Char('\n')));
-  if (!Dialogs.AskYesNo(this, text)) return false;
-  lossNotes_.clear();  // told once
+bool TMainForm::ConfirmLossBeforeSave(const QString& fileName, TsSpreadFormatID format) {
+  if (!lossNotes_.isEmpty() && FullName(fileName) == lossFile_) {
+    const QString text = FormatMessage2(msg::kContentLostQuestion, lossFile_, lossNotes_.join(QLatin1Char('\n')));
+    if (!Dialogs.AskYesNo(this, text)) return false;
+    lossNotes_.clear();  // told once
+  }
+  // Charts, pictures and the like kept from the file that this format cannot store: told once
+  // for each target.
+  const TsWorkbook* book = WorkbookSource->Workbook();
+  if (!book) return true;
+  const QString target = FullName(fileName) + QStringLiteral("|") + QString::number(format);
+  if (target == keptLossAccepted_) return true;
+  QStringList notes;
+  for (const std::string& note : KeptContentLossNotes(*book, format, Std(fileName))) notes << Qt(note);
+  if (notes.isEmpty()) return true;
+  if (!Dialogs.AskYesNo(this, FormatMessage(msg::kKeptContentLostQuestion, notes.join(QLatin1Char('\n')))))
+    return false;
+  keptLossAccepted_ = target;
   return true;
 }
 
@@ -402,7 +418,7 @@ bool TMainForm::AcFileSaveAsAccept(const QString& fileName, int entry) {
   SaveDialogFilterIndex = entry;
   SaveDialogFolder = QFileInfo(fileName).absolutePath();
   SaveDialogFileName = QFileInfo(fileName).fileName();
-  if (!ConfirmLossBeforeSave(fileName)) return false;
+  if (!ConfirmLossBeforeSave(fileName, format)) return false;
   return SaveDocument(fileName, format);
 }
 
@@ -417,7 +433,7 @@ bool TMainForm::acFileSaveExecute() {
                         std::find(SaveFormatIDs.begin(), SaveFormatIDs.end(), format) != SaveFormatIDs.end();
   if (!writable) return AcFileSaveAsExecute();
   const QString fileName = Qt(book->FileName);
-  if (!ConfirmLossBeforeSave(fileName)) return false;
+  if (!ConfirmLossBeforeSave(fileName, format)) return false;
   try {
     return SaveDocument(fileName, format);
   } catch (const ETabuloNotSupportedYet&) {

@@ -172,6 +172,7 @@ void RestoreFromLog(TsEditContext& ctx, TsWorksheet& sheet, const TsRowColEditLo
     if (TsWorksheet* s = book.GetWorksheetByIndex(static_cast<int32_t>(i)))
       s->DefinedNames.Assign(log.SheetNames[i]);
   sheet.SetMergedRanges(log.MergedRanges);
+  RestoreKeptState(book, log.Kept);
   for (const TsRowColEditLog::TFormulaText& f : log.ChangedFormulas) {
     TsWorksheet* s = book.GetWorksheetByIndex(f.SheetIndex);
     PCell cell = s ? s->FindCell(f.Row, f.Col) : nullptr;

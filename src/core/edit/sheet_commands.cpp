@@ -149,8 +149,10 @@ void TsAddSheetCommand::Revert(TsEditContext& ctx) {
   if (added_ < 0) return;
   TsWorkbook& book = ctx.Book();
   // What the removal would do to references cannot matter: nothing referred to the new sheet
-  // before it existed, and later steps were undone first.
+  // before it existed, and later steps were undone first. Kept content stays as it was.
+  const TsKeptState kept = SaveKeptState(book);
   book.DetachWorksheet(added_);
+  RestoreKeptState(book, kept);
   added_ = -1;
 }
 
@@ -179,6 +181,7 @@ void TsDeleteSheetCommand::Apply(TsEditContext& ctx) {
       sheetNames_[static_cast<size_t>(s)].push_back(names.Item(i).Range);
   }
   wasActive_ = book.ActiveWorksheet() == &sheet;
+  kept_ = SaveKeptState(book);
   removed_ = book.DetachWorksheet(sheet_);
   // Those that read the sheet now give #REF!.
   for (const TFormulaText& f : formulas_)
@@ -204,6 +207,7 @@ void TsDeleteSheetCommand::Revert(TsEditContext& ctx) {
     PCell cell = other->FindCell(f.Row, f.Col);
     if (cell && other->ReadFormula(cell) != f.Text) other->WriteFormula(cell, f.Text, fdExcelA1);
   }
+  RestoreKeptState(book, kept_);
   book.StructureChanged();
   if (wasActive_) book.SelectWorksheet(sheet);
   // Every formula of the returning sheet and those that read it must see its cells again.
@@ -220,12 +224,14 @@ size_t TsDeleteSheetCommand::MemoryUsed() const {
 void TsRenameSheetCommand::Apply(TsEditContext& ctx) {
   TsWorksheet& sheet = ctx.Sheet(sheet_);
   old_ = sheet.Name();
+  kept_ = SaveKeptState(ctx.Book());
   sheet.SetName(name_);
 }
 
 void TsRenameSheetCommand::Revert(TsEditContext& ctx) {
   TsWorksheet& sheet = ctx.Sheet(sheet_);
   if (!old_.empty() && sheet.Name() != old_) sheet.SetName(old_);
+  RestoreKeptState(ctx.Book(), kept_);
 }
 
 namespace {

@@ -108,6 +108,7 @@ class TsDeleteSheetCommand : public TsEditCommand {
   std::vector<TFormulaText> formulas_;
   std::vector<TsCellRange3d> bookNames_;
   std::vector<std::vector<TsCellRange3d>> sheetNames_;
+  TsKeptState kept_;
   bool wasActive_ = false;
 };
 
@@ -123,6 +124,7 @@ class TsRenameSheetCommand : public TsEditCommand {
  private:
   int32_t sheet_;
   std::string name_, old_;
+  TsKeptState kept_;
 };
 
 class TsMoveSheetCommand : public TsEditCommand {

@@ -89,8 +89,11 @@ const TsSpreadReaderClass kWikiPipesReader = NotSupportedReader(
     "TsWikiTable_PipesReader", "WikiTable (Pipes)", TsCustomSpreadReader::ProbeStream);
 const TsSpreadReaderClass kSYLKReader =
     NotSupportedReader("TsSYLKReader", "SYLK", TsCustomSpreadReader::ProbeStream);
-const TsSpreadReaderClass kOOXMLCryptoReader =
-    NotSupportedReader("TsSpreadOOXMLReaderCrypto", "Excel 2007+ XML", IsZipOrCompound);
+// Encrypted workbooks come as compound documents: the XLSX reader tells them apart from
+// damaged packages, so this entry claims both containers.
+const TsSpreadReaderClass kOOXMLCryptoReader = {
+    "TsSpreadOOXMLReaderCrypto", [](TsWorkbook& book) { return OOXMLReaderClass().Create(book); },
+    IsZipOrCompound};
 
 const TsSpreadWriterClass kBiff2Writer = NotSupportedWriter("TsSpreadBIFF2Writer", "Excel 2.1");
 const TsSpreadWriterClass kBiff5Writer = NotSupportedWriter("TsSpreadBIFF5Writer", "Excel 5");

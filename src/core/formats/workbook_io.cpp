@@ -4,7 +4,9 @@
 
 #include <fmt/printf.h>
 
+#include <algorithm>
 #include <functional>
+#include <new>
 #include <optional>
 
 #include "base/exceptions.h"
@@ -74,19 +76,27 @@ void CommitReadContent(TsWorkbook& book, TsSpreadFormatID id, const TReadAction&
   if (book.OnOpenWorkbook) book.OnOpenWorkbook(book);
 }
 
-TsSpreadFormatIDArray DetectionCandidates(const std::string& fileName) {
-  TsSpreadFormatIDArray candidates = FormatsFromFileContent(fileName);
-  if (candidates.empty()) candidates = FormatsForFileName(accRead, fileName, sfidUnknown);
-  if (candidates.empty()) candidates = ListSpreadFormats(accRead, {sfExcel8});
-  std::string ext = LowerExtension(fileName);
-  for (size_t i = 0; i < candidates.size(); ++i)
-    if (DefaultExtensionOf(candidates[i]) == ext) std::swap(candidates[0], candidates[i]);
+// An extension that names formats decides: those formats are tried, the ones whose content probe
+// accepts the file first, and the first of them that fails names the cause. Only an unknown
+// extension leaves the choice to the content.
+TsSpreadFormatIDArray DetectionCandidates(const std::string& fileName, bool& byName) {
+  const TsSpreadFormatIDArray named = FormatsForFileName(accRead, fileName, sfidUnknown);
+  const TsSpreadFormatIDArray probed = FormatsFromFileContent(fileName);
+  byName = !named.empty();
+  if (!byName) return probed.empty() ? ListSpreadFormats(accRead, {sfExcel8}) : probed;
+  auto accepted = [&](TsSpreadFormatID id) { return std::find(probed.begin(), probed.end(), id) != probed.end(); };
+  TsSpreadFormatIDArray candidates;
+  for (TsSpreadFormatID id : named)
+    if (accepted(id)) candidates.push_back(id);
+  for (TsSpreadFormatID id : named)
+    if (!accepted(id)) candidates.push_back(id);
   return candidates;
 }
 
 void ReadWithDetection(TsWorkbook& book, const std::string& fileName,
                        const std::string& password, TsStreamOptions options) {
-  TsSpreadFormatIDArray candidates = DetectionCandidates(fileName);
+  bool byName = false;
+  TsSpreadFormatIDArray candidates = DetectionCandidates(fileName, byName);
   if (candidates.empty()) throw ETabuloReader(fmt::sprintf(msg::kReaderNotFound, fileName));
   std::optional<std::string> firstFailure;
   for (size_t i = 0; i < candidates.size(); ++i) {
@@ -96,7 +106,10 @@ void ReadWithDetection(TsWorkbook& book, const std::string& fileName,
     } catch (const ETabuloNotSupportedYet& e) {
       // The preferred candidate names the format the user most likely has.
       if (i == 0) firstFailure = e.what();
-    } catch (const std::exception&) {
+    } catch (const std::bad_alloc&) {
+      if (i == 0) firstFailure = fmt::sprintf(msg::kOutOfMemoryReading, fileName);
+    } catch (const std::exception& e) {
+      if (i == 0 && byName) firstFailure = e.what();
     }
   }
   if (firstFailure) throw ETabuloReader(*firstFailure);

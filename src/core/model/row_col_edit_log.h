@@ -9,6 +9,7 @@
 
 #include "base/types.h"
 #include "model/defined_names.h"
+#include "model/kept_content.h"
 
 namespace cellora {
 
@@ -41,6 +42,8 @@ struct TsRowColEditLog {
   uint32_t ActiveCellRow = 0;
   uint32_t ActiveCellCol = 0;
   std::vector<TsCellRange> Selection;
+  // Slots and stale marks of the workbook's kept content before the edit.
+  TsKeptState Kept;
   // Formulas whose result may differ after the edit, by position AFTER the edit (sheet index,
   // row, col): references resized or lost, or calls of a function with the trait
   // ftReadsPosition (see function_registry.h) in a formula that moved or whose references moved.

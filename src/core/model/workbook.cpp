@@ -146,6 +146,21 @@ void TsWorkbook::FixFormulasForRemovedSheet(int32_t removedIndex, bool& changed)
       if (engine->FixRemovedSheet(sheet, *formula, removedIndex)) changed = true;
     }
   }
+  // Kept content of the workbook and of the other sheets; the removed sheet's own goes with it.
+  TsWorksheet* removed = worksheets_[static_cast<size_t>(removedIndex)].get();
+  ForEachKeptContent(*this, [&](TsKeptContent& content) {
+    if (&content == &removed->Kept) return;
+    content.ForEachFragment([&](TsKeptFragment& fragment) {
+      for (TsKeptSlot& slot : fragment.Slots) {
+        if (slot.Kind != kskFormula || !slot.Formula) continue;
+        TsWorksheet* on = GetWorksheetIndex(slot.Sheet) >= 0 ? slot.Sheet : GetFirstWorksheet();
+        try {
+          if (engine->FixRemovedSheet(*on, *slot.Formula, removedIndex)) changed = true;
+        } catch (const ETabulo&) {
+        }
+      }
+    });
+  });
 }
 
 // The active sheet moves to a neighbour before the removed sheet is destroyed, so it never
@@ -162,6 +177,7 @@ std::unique_ptr<TsWorksheet> TsWorkbook::DetachWorksheet(int32_t index) {
   if (GetWorksheetCount() < 2 || index < 0 || index >= GetWorksheetCount()) return nullptr;
   TsWorksheet* sheet = worksheets_[static_cast<size_t>(index)].get();
   if (OnRemovingWorksheet) OnRemovingWorksheet(*this, *sheet);
+  MarkKeptContentStale(*this, *sheet);
   bool changed = false;
   FixFormulasForRemovedSheet(index, changed);
   if (activeWorksheet_ == sheet) {
@@ -192,6 +208,11 @@ std::vector<TsFormula*> TsWorkbook::FormulasReadingSheetPositions() {
       result.push_back(formula);
     }
   }
+  ForEachKeptFormula(*this, [&](TsWorksheet& sheet, TsFormula& formula) {
+    if (!formula.Parser) return;
+    if (formula.Text.empty() && engine) formula.Text = engine->FormulaAsString(sheet, formula, fdExcelA1);
+    result.push_back(&formula);
+  });
   return result;
 }
 
@@ -287,6 +308,9 @@ void TsWorkbook::RebuildFormulas() {
       if (formula->Parser) formula->Text = engine->FormulaAsString(*sheet, *formula, fdExcelA1);
     }
   }
+  ForEachKeptFormula(*this, [&](TsWorksheet& sheet, TsFormula& formula) {
+    if (formula.Parser) formula.Text = engine->FormulaAsString(sheet, formula, fdExcelA1);
+  });
 }
 
 }  // namespace cellora

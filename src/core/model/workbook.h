@@ -17,6 +17,7 @@
 #include "model/change_sink.h"
 #include "model/defined_names.h"
 #include "model/font_list.h"
+#include "model/kept_content.h"
 #include "model/metadata.h"
 #include "numformat/format_settings.h"
 #include "numformat/number_format_parser.h"
@@ -231,6 +232,8 @@ class TsWorkbook : public TsBasicWorkbook {
   TsDefinedNames DefinedNames;
   TsCryptoInfo CryptoInfo;
   TsMetaData MetaData;
+  // What the file this workbook was read from holds beyond the model (see kept_content.h).
+  TsKeptContent Kept;
   // Created by the formula library on first use; see TsWorkbookCalcState.
   std::unique_ptr<TsWorkbookCalcState> CalcState;
 

@@ -171,6 +171,7 @@ void TsWorkbook::PrepareBeforeReading() {
   CryptoInfo = TsCryptoInfo();
   Log.clear();
   MetaData.Clear();
+  Kept.Clear();
   if (Options.Contains(boVirtualMode) && !OnReadCellData) throw ETabulo(msg::kReadCellDataRequired);
 }
 
@@ -197,6 +198,8 @@ void TsWorkbook::TakeContentFrom(TsWorkbook& source) {
   DefinedNames = std::move(source.DefinedNames);
   CryptoInfo = std::move(source.CryptoInfo);
   MetaData = std::move(source.MetaData);
+  Kept = std::move(source.Kept);
+  source.Kept.Clear();
   Protection = source.Protection;
   Log = std::move(source.Log);
   FileName = std::move(source.FileName);

@@ -48,6 +48,13 @@ static void ParsePendingFormulas(TsWorkbook& book) {
       }
     }
   }
+  ForEachKeptFormula(book, [&](TsWorksheet& sheet, TsFormula& formula) {
+    if (formula.Parser || formula.Text.empty()) return;
+    try {
+      formula.Parser = engine->ParseFormula(sheet, formula.Row, formula.Col, formula.Text, fdExcelA1).Parser;
+    } catch (const ETabulo&) {
+    }
+  });
 }
 
 void TsWorksheet::SetName(std::string_view name) {
@@ -58,7 +65,11 @@ void TsWorksheet::SetName(std::string_view name) {
                                std::string(name)));
   }
   bool fileIO = workbook_->ReadWriteFlag() != rwfNormal;
-  if (!fileIO) ParsePendingFormulas(*workbook_);
+  if (!fileIO) {
+    ParsePendingFormulas(*workbook_);
+    // Naming a new sheet changes nothing kept content could name.
+    if (!name_.empty() && name_ != name) MarkKeptContentStale(*workbook_, *this);
+  }
   name_ = name;
   if (fileIO) return;
   workbook_->RebuildFormulas();

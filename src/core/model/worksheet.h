@@ -381,6 +381,8 @@ class TsWorksheet : public TsBasicWorksheet {
   float DefaultColWidth;   // workbook units
   float DefaultRowHeight;  // workbook units
   TsCryptoInfo CryptoInfo;
+  // What the file held for this sheet beyond the model (see kept_content.h).
+  TsKeptContent Kept;
   uint32_t VirtualColCount = 0;
   uint32_t VirtualRowCount = 0;
 

@@ -151,6 +151,7 @@ void TsWorksheet::EditRowsOrCols(const TsLineShift& shift, bool isRow, TsRowColE
   const int32_t sheetIndex = GetIndex();
 
   if (log) {
+    log->Kept = SaveKeptState(*workbook_);
     log->BookNames = workbook_->DefinedNames.Items();
     for (int32_t i = 0; i < workbook_->GetWorksheetCount(); ++i)
       log->SheetNames.push_back(workbook_->GetWorksheetByIndex(i)->DefinedNames.Items());
@@ -170,6 +171,21 @@ void TsWorksheet::EditRowsOrCols(const TsLineShift& shift, bool isRow, TsRowColE
     edit.IsRow = isRow;
     edit.Shift = shift;
     FixFormulaReferences(*workbook_, *engine, edit, log);
+    ForEachKeptFormula(*workbook_, [&](TsWorksheet& sheet, TsFormula& formula) {
+      try {
+        engine->FixRowColReferences(sheet, formula, edit, true);
+      } catch (const ETabulo&) {
+        // kept as written; content whose formulas do not parse is bound to the workbook
+      }
+    });
+  }
+  {
+    TsRowColEdit edit;
+    edit.Sheet = this;
+    edit.SheetIndex = sheetIndex;
+    edit.IsRow = isRow;
+    edit.Shift = shift;
+    ShiftKeptContent(*workbook_, edit);
   }
   bool namesAffected = ShiftDefinedNames(workbook_->DefinedNames, sheetIndex, shift, isRow);
   for (int32_t i = 0; i < workbook_->GetWorksheetCount(); ++i) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 
 #include "base/ascii.h"
@@ -103,15 +104,20 @@ struct TDateTokens {
   void push_back(const TDateToken& t) { Items[Count++] = t; }
 };
 
-bool IsDateSeparator(char c, const TFormatSettings& fs) {
-  return c == fs.DateSeparator || c == '/' || c == '-' || c == '.' || c == ' ' || c == ',';
+// A comma separates only in a date with a month name ("Dec 31, 2024"), and never where it is the
+// decimal separator: "1,2" and "12,31" are no dates.
+bool IsDateSeparator(char c, const TFormatSettings& fs, bool commaSeparates) {
+  return c == fs.DateSeparator || c == '/' || c == '-' || c == '.' || c == ' ' || (c == ',' && commaSeparates);
 }
 
 bool TokenizeDate(std::string_view s, const TFormatSettings& fs, TDateTokens& tokens) {
+  bool letters = false;
+  for (char c : s) letters = letters || (static_cast<unsigned char>(c) >= 0x80 || std::isalpha(static_cast<unsigned char>(c)));
+  const bool commaSeparates = letters && fs.DecimalSeparator != ',';
   size_t i = 0;
   while (i < s.size()) {
     const char c = s[i];
-    if (IsDateSeparator(c, fs)) {
+    if (IsDateSeparator(c, fs, commaSeparates)) {
       ++i;
       continue;
     }
@@ -122,7 +128,7 @@ bool TokenizeDate(std::string_view s, const TFormatSettings& fs, TDateTokens& to
       if (!ParseUnsigned(s.substr(i, j - i), t.number)) return false;
       t.digits = j - i;
     } else {
-      while (j < s.size() && !IsDateSeparator(s[j], fs) && !IsDigit(s[j])) ++j;
+      while (j < s.size() && !IsDateSeparator(s[j], fs, commaSeparates) && !IsDigit(s[j])) ++j;
       t.number = MonthByName(s.substr(i, j - i), fs);
       if (t.number == 0) return false;
       t.isMonthName = true;

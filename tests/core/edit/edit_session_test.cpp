@@ -40,6 +40,7 @@ void Fixture(TsEditSession& s) {
   sh.HideRow(8);
   TsWorksheet& two = *book.AddWorksheet("Two");
   two.WriteFormula(0, 0, "Sheet1!A1*10");
+  AddKeptContent(book);
   book.SelectWorksheet(&sh);
   book.CalcFormulas();
 }
@@ -401,6 +402,27 @@ TEST(EditSession, RandomEditsUndosAndRedosReturnToRecordedStates) {
 
 namespace cellora::test {
 namespace {
+
+TEST(EditCommands, KeptContentFollowsRowEditsAndComesBack) {
+  auto s = NewSession();
+  Fixture(*s);
+  TsWorkbook& book = s->Workbook();
+  const std::string before = Dump(book);
+  s->Execute(std::make_unique<TsInsertLinesCommand>(0, true, 0, 2));
+  const std::string inserted = Dump(book);
+  EXPECT_NE(inserted.find("kept conditionalFormatting stale=false | Sheet1!A4:B6 | =$A$4>1"), std::string::npos)
+      << inserted;
+  EXPECT_NE(inserted.find("kept xl/charts/chart1.xml stale=false | =Sheet1!$A$3:$A$5"), std::string::npos) << inserted;
+  // What cannot follow the edit is left out of the next save.
+  EXPECT_NE(inserted.find("kept xl/pivotTables/pivotTable1.xml stale=true"), std::string::npos) << inserted;
+  s->Undo();
+  EXPECT_EQ(Dump(book), before);
+  // Deleting every row of the format's range loses the range (the writer leaves it out).
+  s->Execute(std::make_unique<TsDeleteLinesCommand>(0, true, 1, 3));
+  EXPECT_NE(Dump(book).find("kept conditionalFormatting stale=false | | =#REF!>1"), std::string::npos) << Dump(book);
+  s->Undo();
+  EXPECT_EQ(Dump(book), before);
+}
 
 TEST(EditCommands, HidingTwoSelectedRangesHidesEachOfTheirColumns) {
   auto s = NewSession();

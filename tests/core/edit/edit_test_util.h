@@ -45,15 +45,73 @@ inline std::string DumpSheet(const TsWorksheet& sheet) {
   return out;
 }
 
+// Kept content: stale marks, ranges of slots by sheet name, formulas as text.
+inline std::string DumpKept(const TsWorkbook& book, const TsKeptContent& kept) {
+  std::string out;
+  kept.ForEachFragment([&](const TsKeptFragment& f) {
+    out += fmt::format("kept {} stale={}", f.Name, f.Stale);
+    for (const TsKeptSlot& slot : f.Slots) {
+      out += " |";
+      for (const TsKeptRange& r : slot.Ranges)
+        out += " " + (KeptRangeAlive(book, r) ? r.Sheet->Name() : std::string("?")) + "!" +
+               GetCellRangeString(r.Range.Row1, r.Range.Col1, r.Range.Row2, r.Range.Col2);
+      if (slot.Formula) {
+        const TsFormula& formula = *slot.Formula;
+        std::string text = formula.Text;
+        const bool alive = KeptRangeAlive(book, {slot.Sheet, {}});
+        TsWorksheet& on = const_cast<TsWorksheet&>(alive ? *slot.Sheet : *book.GetFirstWorksheet());
+        if (text.empty() && formula.Parser) text = GetFormulaEngine()->FormulaAsString(on, formula, fdExcelA1);
+        out += " =" + text;
+      }
+    }
+    out += "\n";
+  });
+  return out;
+}
+
 inline std::string Dump(const TsWorkbook& book) {
   const TFormatSettings& fs = book.FormatSettings;
   std::string out = fmt::format("separators '{}' '{}' '{}' currency {}\n", fs.DecimalSeparator,
                                 fs.ThousandSeparator, fs.ListSeparator, fs.CurrencyString);
+  out += DumpKept(book, book.Kept);
+  for (int32_t i = 0; i < book.GetWorksheetCount(); ++i)
+    out += DumpKept(book, book.GetWorksheetByIndex(i)->Kept);
   for (int32_t i = 0; i < book.GetWorksheetCount(); ++i) out += DumpSheet(*book.GetWorksheetByIndex(i));
   for (int32_t i = 0; i < book.DefinedNames.Count(); ++i)
     out += "name " + book.DefinedNames.Item(i).Name + "=" +
            book.DefinedNames.Item(i).RangeAsString(book) + "\n";
   return out;
+}
+
+// Content kept from a file, as a reader leaves it: a conditional format of the first sheet (a
+// range and a formula), a chart part whose series names cells, and a part bound to the workbook
+// that cannot follow edits.
+inline void AddKeptContent(TsWorkbook& book) {
+  TsWorksheet& sheet = *book.GetFirstWorksheet();
+  auto formulaSlot = [&](uint32_t element, const char* text) {
+    TsKeptSlot slot;
+    slot.Element = element;
+    slot.Kind = kskFormula;
+    slot.Sheet = &sheet;
+    slot.Formula = std::make_unique<TsFormula>();
+    auto parsed = GetFormulaEngine()->ParseFormula(sheet, 0, 0, text, fdExcelA1);
+    slot.Formula->Text = parsed.TextA1;
+    slot.Formula->Parser = std::move(parsed.Parser);
+    return slot;
+  };
+  TsKeptFragment& format = sheet.Kept.AddFragment("conditionalFormatting", "<conditionalFormatting/>");
+  TsKeptSlot range;
+  range.Ranges.push_back({&sheet, {1, 0, 3, 1}});  // A2:B4
+  format.Slots.push_back(std::move(range));
+  format.Slots.push_back(formulaSlot(2, "$A$2>1"));
+  auto chart = std::make_unique<TsKeptPart>();
+  chart->Name = "xl/charts/chart1.xml";
+  chart->Slots.push_back(formulaSlot(3, "Sheet1!$A$1:$A$3"));
+  book.Kept.Parts.push_back(std::move(chart));
+  auto pivot = std::make_unique<TsKeptPart>();
+  pivot->Name = "xl/pivotTables/pivotTable1.xml";
+  pivot->Binding = kbWorkbook;
+  book.Kept.Parts.push_back(std::move(pivot));
 }
 
 // Counts the change sets a session tells its listeners.

@@ -103,14 +103,38 @@ TEST_F(WorkbookIO, DetectionMessages) {
   } catch (const ETabuloReader& e) {
     EXPECT_EQ(std::string(e.what()), "File \"" + Path("missing.csv") + "\" not found.");
   }
-  std::string zip = Path("book.xlsx");
-  WriteFile(zip, std::string("PK\x03\x04", 4) + "zzzz");
-  try {
-    ReadFromFile(book, zip);
-    FAIL();
-  } catch (const ETabuloReader& e) {
-    EXPECT_STREQ(e.what(), "The file format \"Excel 2007+ XML\" is not supported yet.");
+  // The format the extension (and the content) names gives the cause; nothing is read as
+  // text instead.
+  const std::string compound = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\0');
+  struct TCase {
+    const char* name;
+    std::string bytes;
+    const char* message;  // the start of it
+  } cases[] = {
+      {"damaged.xlsx", std::string("PK\x03\x04", 4) + "zzzz", "The file is damaged: "},
+      {"encrypted.xlsx", compound, "This workbook is password-protected; Cellora cannot open encrypted files yet."},
+      {"text.xlsx", "a;b\n1;2\n", "The file is damaged: "},
+      {"empty.xlsx", "", "The file is damaged: "},
+      {"text.ods", "a;b\n1;2\n", ""},
+      {"empty.ods", "", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(Path(c.name), c.bytes);
+    TsWorkbook target;
+    try {
+      ReadFromFile(target, Path(c.name));
+      ADD_FAILURE() << "read as " << target.FileFormatID;
+    } catch (const ETabuloReader& e) {
+      EXPECT_TRUE(std::string(e.what()).starts_with(c.message)) << e.what();
+      EXPECT_EQ(std::string(e.what()).find("not supported yet"), std::string::npos) << e.what();
+    }
   }
+  // With an unknown extension the content decides.
+  WriteFile(Path("list.dat"), "a;b\n1;2\n");
+  TsWorkbook text;
+  ReadFromFile(text, Path("list.dat"));
+  EXPECT_EQ(text.FileFormatID, sfCSV);
 }
 
 TEST_F(WorkbookIO, TxtWithCommasIsReadAsCsvAfterOtherCandidatesFail) {

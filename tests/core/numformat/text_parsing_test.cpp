@@ -104,6 +104,10 @@ TEST(TryStrToDateTime, DatesAndTimesWithTheRecord) {
       {"1/15/2024 18:00", false, true, 45306.75}, {"hello", false, false, 0},
       {"13:00 PM", false, false, 0},              {"1:2:3:4", false, false, 0},
       {"10:20:30.5", false, true, (10 * 3600 + 20 * 60 + 30.5) / 86400.0},
+      // A comma separates only after a month name, and never where it is the decimal separator:
+      // otherwise the date would depend on the year the text is read in.
+      {"1,2", false, false, 0},                   {"12,31", false, false, 0},
+      {"12,31,2024", false, false, 0},            {"1,2", true, false, 0},
   };
   for (const TRow& r : rows) {
     SCOPED_TRACE(r.text);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "numformat/format_settings.h"
 
@@ -14,6 +15,9 @@ struct TsCSVParams {
   int32_t SheetIndex = 0;
   TsLineEndingKind LineEnding = lekSystem;
   char Delimiter = ';';
+  // Reading picks the delimiter among , ; TAB | from the first lines (Delimiter when none
+  // stands out); a delimiter the user chose turns this off.
+  bool AutoDetectDelimiter = true;
   char QuoteChar = '"';  // NUL: no quoting
   bool QuoteOuterBlanks = true;
   bool TrimOuterBlanks = false;
@@ -33,6 +37,11 @@ struct TsCSVParams {
 };
 
 extern TsCSVParams GlobalCSVParams;
+
+// The delimiter of delimited text among , ; TAB and |: the one found the same number of times
+// in most of the first lines (outside quotes). On a tie the decimal separator loses, then
+// `preferred` wins. `preferred` when none is found.
+char DetectCSVDelimiter(std::string_view text, char quote, char decimalSeparator, char preferred);
 
 // The text of a line-ending kind; lekSystem is the platform's line break.
 const char* LineEndingText(TsLineEndingKind kind);

@@ -203,7 +203,10 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string& /*password*
   worksheet_ = workbook_.AddWorksheet(name, true);
 
   TCSVParser parser;
-  parser.SetDelimiter(params.Delimiter);
+  parser.SetDelimiter(params.AutoDetectDelimiter
+                         ? DetectCSVDelimiter(body.substr(0, 65536), params.QuoteChar,
+                                              formatSettings_.DecimalSeparator, params.Delimiter)
+                         : params.Delimiter);
   parser.SetQuoteChar(params.QuoteChar);
   parser.SetLineEnding(LineEndingText(params.LineEnding));
   parser.TrimOuterBlanks = params.TrimOuterBlanks;

@@ -275,12 +275,16 @@ bool TakeChar(std::string_view& text, char c) {
 
 bool ParseIsoDateTime(std::string_view text, double& serial) {
   uint32_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-  if (!TakeUInt(text, 4, y) || !TakeChar(text, '-') || !TakeUInt(text, 2, mo) ||
-      !TakeChar(text, '-') || !TakeUInt(text, 2, d))
-    return false;
   double date = 0, time = 0, frac = 0;
-  if (!TryEncodeDate(static_cast<int32_t>(y), mo, d, date)) return false;
-  if (TakeChar(text, 'T') || TakeChar(text, ' ')) {
+  // A time of day alone ("10:10:10") is a fraction of a day.
+  const bool timeOnly = text.size() >= 3 && text[2] == ':';
+  if (!timeOnly) {
+    if (!TakeUInt(text, 4, y) || !TakeChar(text, '-') || !TakeUInt(text, 2, mo) ||
+        !TakeChar(text, '-') || !TakeUInt(text, 2, d))
+      return false;
+    if (!TryEncodeDate(static_cast<int32_t>(y), mo, d, date)) return false;
+  }
+  if (timeOnly || TakeChar(text, 'T') || TakeChar(text, ' ')) {
     if (!TakeUInt(text, 2, h) || !TakeChar(text, ':') || !TakeUInt(text, 2, mi)) return false;
     if (TakeChar(text, ':') && !TakeUInt(text, 2, s)) return false;
     if (TakeChar(text, '.')) {
@@ -372,7 +376,19 @@ void DecodeEscapedChars(std::string& text) {
   out.reserve(text.size());
   uint32_t unit = 0;
   for (size_t i = 0; i < text.size();) {
-    if (EscapeAt(text, i, unit) && unit != 0 && (unit < 0xD800 || unit > 0xDFFF)) {
+    uint32_t low = 0;
+    if (EscapeAt(text, i, unit) && unit >= 0xD800 && unit <= 0xDBFF && EscapeAt(text, i + 7, low) &&
+        low >= 0xDC00 && low <= 0xDFFF) {
+      // A character beyond the basic plane, escaped as its two UTF-16 code units.
+      const uint32_t cp = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+      i += 14;
+    } else if (EscapeAt(text, i, unit) && unit == 0) {
+      i += 7;  // a NUL has no place in a text
+    } else if (EscapeAt(text, i, unit) && (unit < 0xD800 || unit > 0xDFFF)) {
       if (unit < 0x80) {
         out += static_cast<char>(unit);
       } else if (unit < 0x800) {

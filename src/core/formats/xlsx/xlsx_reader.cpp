@@ -8,6 +8,7 @@
 #include "base/messages.h"
 #include "formats/builtin_formats.h"
 #include "formats/xlsx/xlsx_common.h"
+#include "formats/xlsx/xlsx_kept.h"
 #include "formats/xlsx/xlsx_xml.h"
 #include "formats/xml/xml_document.h"
 #include "formats/zip/unzipper.h"
@@ -88,6 +89,17 @@ void TsSpreadOOXMLReader::ReadFromStream(TStream& stream, const std::string& pas
                                          TsStreamOptions /*options*/) {
   std::string pw = password;
   ObtainPassword(stream, pw);
+  // Past the container check, what fails is the package: the message says it is damaged.
+  try {
+    ReadPackage(stream);
+  } catch (const EZipError& e) {
+    throw ETabuloReader(fmt::sprintf(msg::kFileDamaged, e.what()));
+  } catch (const ETabuloReader& e) {
+    throw ETabuloReader(fmt::sprintf(msg::kFileDamaged, e.what()));
+  }
+}
+
+void TsSpreadOOXMLReader::ReadPackage(TStream& stream) {
   unzipper_ = std::make_unique<TUnZipper>(stream);
   unzipper_->MaxMemberSize = kMaxPartSize;
   unzipper_->Examine();
@@ -96,44 +108,59 @@ void TsSpreadOOXMLReader::ReadFromStream(TStream& stream, const std::string& pas
   palette_ = DefaultPalette();
   TsNotificationGuard quiet(workbook_);
 
-  ReadTheme();
+  ReadContentTypes();
   // The package's relationships name the workbook part; the usual place is the fallback.
-  for (const TRelationship& rel : ReadRelationships(""))
+  const TRelationships packageRels = ReadRelationships("");
+  for (const TRelationship& rel : packageRels)
     if (rel.Type.ends_with("/officeDocument") && !rel.External && !rel.Target.empty())
       workbookPart_ = rel.Target;
   if (!LoadPart(workbookPart_, workbookDoc_) &&
       (workbookPart_ == "xl/workbook.xml" || !LoadPart(workbookPart_ = "xl/workbook.xml", workbookDoc_)))
     throw ETabuloReader(fmt::sprintf(msg::kDefectiveStructure, "xlsx"));
   ReadWorkbookPart(workbookDoc_.document_element());
+  ReadTheme();
   ReadStyles();
   ReadSharedStrings();
-  for (size_t i = 0; i < sheets_.size(); ++i) ReadWorksheet(sheets_[i], static_cast<int32_t>(i));
+  for (size_t i = 0; i < sheets_.size(); ++i) {
+    const std::string& type = sheets_[i].RelType;
+    if (type == "chartsheet" || type == "dialogsheet" || type == "macrosheet")
+      KeepChartSheet(sheets_[i]);
+    else
+      ReadWorksheet(sheets_[i], static_cast<int32_t>(i));
+  }
   if (activeTab_ >= 0 && activeTab_ < workbook_.GetWorksheetCount())
     workbook_.SelectWorksheet(workbook_.GetWorksheetByIndex(activeTab_));
   ReadMetadata();
   ReadCustomMetadata();
-  if (unzipper_->FindEntry("xl/vbaProject.bin")) LogNotKept("macros");
-  for (const TRelationship& rel : workbookRels_) {
-    if (rel.Type.ends_with("/pivotCacheDefinition")) LogNotKept("pivot tables");
-    else if (rel.Type.ends_with("/externalLink")) LogNotKept("links to other workbooks");
-  }
+  KeepRelations(packageRels, workbook_.Kept, nullptr, true);
+  KeepRelations(workbookRels_, workbook_.Kept, nullptr, false);
+  workbook_.Kept.SourceFormat = sfOOXML;
+}
+
+// The target of the workbook's first relationship of that type, or the usual place.
+std::string TsSpreadOOXMLReader::PartOfType(std::string_view typeName, const std::string& fallback) const {
+  for (const TRelationship& rel : workbookRels_)
+    if (!rel.External && !rel.Target.empty() && RelTypeName(rel.Type) == typeName) return rel.Target;
+  return fallback;
 }
 
 void TsSpreadOOXMLReader::ReadWorkbookPart(const pugi::xml_node& root) {
   if (pugi::xml_node pr = Child(root, "workbookPr"))
     date1904_ = ParseBool(pr.attribute("date1904").value(), false);
-  // An element without attributes (as some writers always add) protects nothing.
-  if (Child(root, "workbookProtection").first_attribute()) LogNotKept("workbook protection");
   ReadSheetList(Child(root, "sheets"));
   workbookRels_ = ReadRelationships(workbookPart_);
   for (size_t i = 0; i < sheets_.size(); ++i) {
     TSheetInfo& info = sheets_[i];
-    for (const TRelationship& rel : workbookRels_)
-      if (rel.Id == info.RelId && !rel.External) info.Part = rel.Target;
+    for (const TRelationship& rel : workbookRels_) {
+      if (rel.Id != info.RelId || rel.External) continue;
+      info.Part = rel.Target;
+      info.RelType = RelTypeName(rel.Type);
+    }
     if (info.Part.empty()) info.Part = fmt::format("xl/worksheets/sheet{}.xml", i + 1);
     info.Rels = ReadRelationships(info.Part);
   }
   ReadDefinedNames(Child(root, "definedNames"));
+  KeepWorkbookElements(root);
   if (pugi::xml_node view = Child(Child(root, "bookViews"), "workbookView")) {
     std::string_view tab = view.attribute("activeTab").value();
     int64_t value = 0;
@@ -151,7 +178,7 @@ void TsSpreadOOXMLReader::ReadSheetList(const pugi::xml_node& sheets) {
   for (pugi::xml_node node : Children(sheets, "sheet")) {
     TSheetInfo info;
     info.Name = node.attribute("name").value();
-    info.RelId = node.attribute("r:id").value();
+    info.RelId = PrefixedAttr(node, "id");
     info.Hidden = std::string_view(node.attribute("state").value()) == "hidden";
     std::string name = info.Name;
     if (!workbook_.ValidWorksheetName(name, true)) name = fmt::format("Sheet{}", sheets_.size() + 1);
@@ -179,28 +206,25 @@ void TsSpreadOOXMLReader::ReadDefinedName(const pugi::xml_node& node) {
     }
     sheetIndex = static_cast<int32_t>(value);
   }
-  if (name == "_xlnm.Print_Area" || name == "_xlnm.Print_Titles") {
-    if (sheetIndex < 0) workbook_.AddErrorMsg(fmt::sprintf(msg::kNoLocalSheetId, name));
-    LogNotKept("print ranges and titles");
-    return;
-  }
-  if (name.starts_with("_xlnm.")) return;  // filters and the like: hidden names of features
+  if ((name == "_xlnm.Print_Area" || name == "_xlnm.Print_Titles") && sheetIndex < 0)
+    workbook_.AddErrorMsg(fmt::sprintf(msg::kNoLocalSheetId, name));
+  // Names of features (print ranges and titles, filter ranges), names of constants, formulas,
+  // several ranges or unknown sheets are kept as written; the model holds plain ranges.
   std::string sheet1, sheet2;
   uint32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
   TsCellRefFlags flags;
-  if (!ParseCellRangeString(text, sheet1, sheet2, r1, c1, r2, c2, flags) || sheet1.empty()) {
-    LogNotKept("defined names that are not cell ranges");
+  if (name.starts_with("_xlnm.") || !TsDefinedNames::ValidName(name) ||
+      !ParseCellRangeString(text, sheet1, sheet2, r1, c1, r2, c2, flags) || sheet1.empty()) {
+    KeepDefinedName(node, sheetIndex);
     return;
   }
   if (sheet2.empty()) sheet2 = sheet1;
   int32_t s1 = workbook_.GetWorksheetIndex(sheet1), s2 = workbook_.GetWorksheetIndex(sheet2);
-  if (s1 < 0 || s2 < 0) {
-    workbook_.AddErrorMsg(msg::kInvalidDefinedNameRange);
-    return;
-  }
   TsDefinedNames& list =
       sheetIndex < 0 ? workbook_.DefinedNames : sheets_[static_cast<size_t>(sheetIndex)].Sheet->DefinedNames;
-  list.Add(name, s1, s2, r1, c1, r2, c2);
+  if (s1 < 0 || s2 < 0 || list.Exists(name) ||
+      list.Add(name, s1, s2, r1, c1, r2, c2) < 0)
+    KeepDefinedName(node, sheetIndex);
 }
 
 namespace {

@@ -53,6 +53,7 @@ class TsSpreadOOXMLReader : public TsCustomSpreadReader {
   struct TSheetInfo {
     std::string Name;
     std::string RelId;
+    std::string RelType;  // the last segment of the workbook relationship's type
     bool Hidden = false;
     TsWorksheet* Sheet = nullptr;
     std::string Part;
@@ -70,7 +71,6 @@ class TsSpreadOOXMLReader : public TsCustomSpreadReader {
     TsCellFormat Format;
     bool IsDateTime = false;
     bool IsTimeInterval = false;
-    bool IsText = false;
     int32_t BookIndex = -1;
   };
 
@@ -92,6 +92,29 @@ class TsSpreadOOXMLReader : public TsCustomSpreadReader {
   void ReadCustomMetadata();
   void LogNotKept(std::string_view kind);
   void LogProblem(const std::string& message);
+  std::string PartOfType(std::string_view typeName, const std::string& fallback) const;
+  void ReadPackage(TStream& stream);
+
+  // --- what the model does not hold, kept for writing back (xlsx_kept_reader.cpp)
+  void ReadContentTypes();
+  std::string ContentTypeOf(const std::string& part, bool& byExtension) const;
+  // Keeps the targets of the relationships that lead to content the model does not hold, and
+  // records the relationships in `target`. `sheet` is the sheet they hang from (or nullptr).
+  void KeepRelations(const TRelationships& rels, TsKeptContent& target, TsWorksheet* sheet,
+                     bool fromPackage);
+  TsKeptPart* KeepPart(const std::string& name, const TRelationship& via, TsWorksheet* sheet);
+  void AnalyseDrawing(TsKeptPart& part, TsWorksheet* sheet);
+  void AnalyseChart(TsKeptPart& part, TsWorksheet* sheet);
+  // Slots for the references in a kept element: ranges in sqref/ref attributes and elements,
+  // formulas of conditions, validations and sparklines. False when a formula does not parse.
+  bool AddSheetSlots(TsKeptFragment& fragment, TsWorksheet* sheet);
+  bool AddFormulaSlot(TsKeptFragment& fragment, uint32_t element, std::string attribute,
+                      std::string_view text, TsWorksheet* sheet);
+  void KeepWorkbookElements(const pugi::xml_node& root);
+  void KeepSheetElements(const pugi::xml_node& root, const TSheetInfo& info);
+  void KeepStyleElements(const pugi::xml_node& root);
+  void KeepDefinedName(const pugi::xml_node& node, int32_t sheetIndex);
+  void KeepChartSheet(TSheetInfo& info);
 
   // --- styles (xlsx_styles_reader.cpp)
   void ReadTheme();
@@ -132,6 +155,8 @@ class TsSpreadOOXMLReader : public TsCustomSpreadReader {
   void ClampRange(TsCellRange& range) const;
 
   std::unique_ptr<TUnZipper> unzipper_;
+  std::map<std::string, std::string, std::less<>> typeDefaults_;   // extension (lower case) -> type
+  std::map<std::string, std::string, std::less<>> typeOverrides_;  // part name -> type
   TMemoryStream partBuffer_;
   bool date1904_ = false;
   int32_t activeTab_ = -1;

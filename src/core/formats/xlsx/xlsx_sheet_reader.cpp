@@ -352,7 +352,7 @@ void TsSpreadOOXMLReader::ReadCell(TXmlPullScanner& scanner, const TXmlTag& tag,
   value.clear();
   std::string formula;
   std::vector<TsRichTextParam> inlineRuns;  // of an inline string in several fonts
-  bool hasValue = false, hasFormula = false;
+  bool hasValue = false, hasFormula = false, sawInline = false;
   TXmlTag formulaTag;
   if (!tag.IsEmpty) {
     TXmlTag inner;
@@ -364,13 +364,17 @@ void TsSpreadOOXMLReader::ReadCell(TXmlPullScanner& scanner, const TXmlTag& tag,
       }
       if (inner.Name == "v") {
         hasValue = true;
-        if (!inner.IsEmpty) scanner.ReadText("v", value);
+        // An inline string's text is in <is>; a <v> beside it is a cached copy.
+        if (!inner.IsEmpty && !sawInline) scanner.ReadText("v", value);
+        else if (!inner.IsEmpty) scanner.SkipElement("v");
       } else if (inner.Name == "f") {
         hasFormula = true;
         formulaTag = inner;
         if (!inner.IsEmpty) scanner.ReadText("f", formula);
       } else if (inner.Name == "is") {
         hasValue = true;
+        if (type == "inlineStr" && !sawInline) value.clear();
+        sawInline = true;
         if (!inner.IsEmpty) {
           const size_t start = scanner.Text().rfind('<', scanner.Position() - 1);
           bool rich = false;
@@ -394,12 +398,10 @@ void TsSpreadOOXMLReader::ReadCell(TXmlPullScanner& scanner, const TXmlTag& tag,
     return;
   }
   PCell cell = sheet_->GetCell(row, col);
-  const TXf* xf = nullptr;
   if (tag.Attr("s", style)) {
     int64_t s = 0;
     if (ParseInt(style, s) && s >= 0 && static_cast<uint64_t>(s) < xfs_.size()) {
       cell->FormatIndex = BookFormatIndex(s);
-      xf = &xfs_[static_cast<size_t>(s)];
     } else {
       LogProblem(fmt::sprintf(msg::kXlsxInvalidValue, "style index", std::string(style), sheet_->Name()));
       cell->FormatIndex = 0;
@@ -411,10 +413,6 @@ void TsSpreadOOXMLReader::ReadCell(TXmlPullScanner& scanner, const TXmlTag& tag,
   StoreValue(cell, type, hasValue, value);
   if (!inlineRuns.empty() && type == "inlineStr" && cell->ContentType == cctUTF8String)
     sheet_->WriteText(cell, value, inlineRuns);
-  if (xf && xf->IsText && cell->ContentType == cctNumber) {
-    // A number under the text format "@" is kept as the text written.
-    sheet_->WriteText(cell, value);
-  }
   if (hasFormula && readFormulas_) StoreFormula(cell, formulaTag, formula);
 }
 
@@ -531,22 +529,8 @@ void TsSpreadOOXMLReader::ReadSheetElements(const pugi::xml_node& root, const TS
   ReadSheetProtection(Child(root, "sheetProtection"));
   ReadMergeCells(Child(root, "mergeCells"));
   ReadHyperlinks(Child(root, "hyperlinks"), info);
-  static const std::pair<const char*, const char*> kNotKept[] = {
-      {"conditionalFormatting", "conditional formats"},
-      {"dataValidations", "data validations"},
-      {"drawing", "drawings, charts or images"},
-      {"legacyDrawingHF", "header and footer images"},
-      {"autoFilter", "autofilters"},
-      {"tableParts", "tables"},
-      {"picture", "background pictures"},
-      {"oleObjects", "embedded objects"},
-      {"sortState", "sort settings"}};
-  for (const auto& [element, kind] : kNotKept)
-    if (Child(root, element)) LogNotKept(kind);
-  if (pugi::xml_node hf = Child(root, "headerFooter")) {
-    for (pugi::xml_node part : hf.children())
-      if (!NodeText(part).empty()) LogNotKept("headers and footers");
-  }
+  if (Child(root, "tableParts")) LogNotKept("tables");
+  KeepSheetElements(root, info);
   for (pugi::xml_node brk : Children(Child(root, "rowBreaks"), "brk")) {
     int64_t id = 0;
     if (ParseInt(Attr(brk, "id"), id) && id > 0 && id < int64_t{kMaxRows})
@@ -640,7 +624,7 @@ void TsSpreadOOXMLReader::ReadHyperlinks(const pugi::xml_node& links, const TShe
     }
     budget -= cells;
     std::string target;
-    std::string_view id = Attr(node, "r:id");
+    std::string_view id = PrefixedAttr(node, "id");
     if (!id.empty())
       for (const TRelationship& rel : info.Rels)
         if (rel.Id == id) target = rel.Target;

@@ -32,16 +32,14 @@ int64_t IndexAttr(const pugi::xml_node& node, const char* name, size_t count) {
 
 void TsSpreadOOXMLReader::ReadTheme() {
   pugi::xml_document doc;
-  if (!LoadPart("xl/theme/theme1.xml", doc)) return;
-  pugi::xml_node scheme =
-      doc.document_element().child("a:themeElements").child("a:clrScheme");
-  for (const char* name : {"a:dk1", "a:lt1", "a:dk2", "a:lt2", "a:accent1", "a:accent2",
-                           "a:accent3", "a:accent4", "a:accent5", "a:accent6", "a:hlink",
-                           "a:folHlink"}) {
-    pugi::xml_node node = scheme.child(name);
+  if (!LoadPart(PartOfType("theme", "xl/theme/theme1.xml"), doc)) return;
+  pugi::xml_node scheme = Child(Child(doc.document_element(), "themeElements"), "clrScheme");
+  for (const char* name : {"dk1", "lt1", "dk2", "lt2", "accent1", "accent2", "accent3",
+                           "accent4", "accent5", "accent6", "hlink", "folHlink"}) {
+    pugi::xml_node node = Child(scheme, name);
     TsColor color = scBlack;
-    if (pugi::xml_node sys = node.child("a:sysClr")) color = ParseArgb(Attr(sys, "lastClr"));
-    else if (pugi::xml_node rgb = node.child("a:srgbClr")) color = ParseArgb(Attr(rgb, "val"));
+    if (pugi::xml_node sys = Child(node, "sysClr")) color = ParseArgb(Attr(sys, "lastClr"));
+    else if (pugi::xml_node rgb = Child(node, "srgbClr")) color = ParseArgb(Attr(rgb, "val"));
     themeColors_.push_back(color == scNotDefined ? scBlack : color);
   }
 }
@@ -77,7 +75,7 @@ TsFont TsSpreadOOXMLReader::ReadFont(const pugi::xml_node& node) {
   if (const TsFont* def = workbook_.GetDefaultFont()) font = *def;
   for (pugi::xml_node child : node.children()) {
     std::string_view name = child.name();
-    if (name.starts_with("x:")) name.remove_prefix(2);
+    name = LocalName(name);
     std::string_view val = Attr(child, "val");
     bool hasVal = child.attribute("val");
     if (name == "name" || name == "rFont") {
@@ -105,7 +103,7 @@ TsFont TsSpreadOOXMLReader::ReadFont(const pugi::xml_node& node) {
 
 void TsSpreadOOXMLReader::ReadStyles() {
   pugi::xml_document doc;
-  if (!LoadPart("xl/styles.xml", doc)) return;
+  if (!LoadPart(PartOfType("styles", "xl/styles.xml"), doc)) return;
   pugi::xml_node root = doc.document_element();
   ReadPalette(Child(root, "colors"));
   ReadFonts(Child(root, "fonts"));
@@ -113,8 +111,7 @@ void TsSpreadOOXMLReader::ReadStyles() {
   ReadBorders(Child(root, "borders"));
   ReadNumFormats(Child(root, "numFmts"));
   ReadCellXfs(Child(root, "cellXfs"));
-  if (pugi::xml_node dxfs = Child(root, "dxfs"); dxfs && dxfs.first_child())
-    LogNotKept("conditional formats");
+  KeepStyleElements(root);
 }
 
 void TsSpreadOOXMLReader::ReadPalette(const pugi::xml_node& colors) {
@@ -242,7 +239,6 @@ void TsSpreadOOXMLReader::ApplyNumFormat(int64_t id, TXf& xf) {
   f.UsedFormattingFields.Include(uffNumberFormat);
   xf.IsDateTime = params->IsDateTimeFormat();
   xf.IsTimeInterval = params->IsTimeIntervalFormat();
-  xf.IsText = text == "@";
 }
 
 void TsSpreadOOXMLReader::ReadCellXfs(const pugi::xml_node& cellXfs) {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "formats/xlsx/xlsx_common.h"
+#include "formats/xlsx/xlsx_kept.h"
 #include "formats/xlsx/xlsx_writer.h"
 #include "formats/xml/xml_text.h"
 #include "model/workbook.h"
@@ -80,8 +81,18 @@ std::string TsSpreadOOXMLWriter::StylesPart() {
   out += "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" /></cellStyleXfs>";
   AppendCellXfs(out);
   out += "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\" /></cellStyles>";
-  out += "<dxfs count=\"0\" />";
-  out += "<tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium9\" defaultPivotStyle=\"PivotStyleLight16\" />";
+  // Conditional formats and tables refer to the differential formats they were read with.
+  std::vector<TPiece> kept;
+  if (writeKept_) AppendKeptPieces(kept, workbook_.Kept, {}, StylesElementOrder, "styles:");
+  auto keptOr = [&](std::string_view name, std::string_view fallback) {
+    for (const TPiece& piece : kept)
+      if (piece.Order == StylesElementOrder(name)) return std::string(piece.Text);
+    return std::string(fallback);
+  };
+  out += keptOr("dxfs", "<dxfs count=\"0\" />");
+  out += keptOr("tableStyles",
+                "<tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium9\" defaultPivotStyle=\"PivotStyleLight16\" />");
+  out += keptOr("extLst", "");
   out += "</styleSheet>";
   return out;
 }

@@ -3,7 +3,9 @@
 // form, each distinct text once in the shared strings.
 #include "formats/xlsx/xlsx_writer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include <fmt/format.h>
 #include <fmt/printf.h>
@@ -11,6 +13,9 @@
 #include "base/exceptions.h"
 #include "base/messages.h"
 #include "formats/xlsx/xlsx_common.h"
+#include "formats/xlsx/xlsx_kept.h"
+#include "formats/xlsx/xlsx_xml.h"
+#include "formats/xml/xml_document.h"
 #include "formats/xml/xml_text.h"
 #include "formats/zip/zipper.h"
 #include "model/cell_references.h"
@@ -87,14 +92,28 @@ std::string DefinedNameText(const TsWorkbook& book, const TsDefinedName& name) {
   return text;
 }
 
-// A cell's text as element content: "_xHHHH_" look-alikes guarded, then XML-escaped.
+// A cell's text as element content: "_xHHHH_" look-alikes guarded, control characters and CR
+// (which XML cannot carry, or turns into LF) escaped as "_xHHHH_", then XML-escaped.
 void AppendCellText(std::string& out, std::string_view text) {
-  if (text.find("_x") == std::string_view::npos) {
+  const bool controls = std::any_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n';
+  });
+  if (!controls && text.find("_x") == std::string_view::npos) {
     AppendXMLEscaped(out, text);
     return;
   }
   std::string guarded;
   AppendEscapedChars(guarded, text);
+  if (controls) {
+    std::string escaped;
+    for (char c : guarded) {
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n')
+        escaped += fmt::format("_x{:04X}_", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      else
+        escaped += c;
+    }
+    guarded.swap(escaped);
+  }
   AppendXMLEscaped(out, guarded);
 }
 
@@ -111,6 +130,7 @@ TsSpreadOOXMLWriter::~TsSpreadOOXMLWriter() = default;
 
 void TsSpreadOOXMLWriter::WriteToStream(TStream& stream, TsStreamOptions /*options*/) {
   CollectStyles();
+  PlanKeptContent();
   std::vector<std::unique_ptr<TMemoryStream>> streams;
   auto keep = [&streams](std::string text) {
     streams.push_back(std::make_unique<TMemoryStream>(std::move(text)));
@@ -118,48 +138,70 @@ void TsSpreadOOXMLWriter::WriteToStream(TStream& stream, TsStreamOptions /*optio
   };
   TZipper zipper;
   std::vector<TSheetParts> sheets;
+  sheetParts_ = &sheets;
   const int32_t count = workbook_.GetWorksheetCount();
-  for (int32_t i = 0; i < count; ++i) sheets.push_back(SheetParts(*workbook_.GetWorksheetByIndex(i), i));
+  // The workbook's relationship ids: kept ones stay as they were, the writer's own avoid them.
+  std::set<std::string> usedIds = writeKept_ ? RelationIds(workbook_.Kept.Relations) : std::set<std::string>();
+  for (int32_t i = 0; i < count; ++i) {
+    TsWorksheet& sheet = *workbook_.GetWorksheetByIndex(i);
+    sheets.push_back(writeKept_ && sheet.Kept.SheetPart ? KeptSheetParts(sheet, i) : SheetParts(sheet, i));
+    sheets.back().RelId = NextRelId(usedIds);
+  }
+  std::string stylesId = NextRelId(usedIds);
+  std::string stringsId = NextRelId(usedIds);
+
+  std::string workbookPart = WorkbookPart();
+  std::string stylesPart = StylesPart();
+  std::string workbookRels;
+  for (const TSheetParts& parts : sheets)
+    workbookRels += fmt::format("<Relationship Id=\"{}\" Target=\"{}\" Type=\"{}\" />", parts.RelId,
+                                RelativeTarget("xl/workbook.xml", parts.Name), RelType(parts.RelType));
+  workbookRels += fmt::format("<Relationship Id=\"{}\" Target=\"styles.xml\" Type=\"{}\" />", stylesId,
+                              RelType("styles"));
+  if (!sharedStrings_.empty())
+    workbookRels += fmt::format("<Relationship Id=\"{}\" Target=\"sharedStrings.xml\" Type=\"{}\" />",
+                                stringsId, RelType("sharedStrings"));
 
   zipper.AddFileEntry(*keep(ContentTypesPart(sheets)), "[Content_Types].xml");
   zipper.AddFileEntry(*keep(RootRelsPart()), "_rels/.rels");
-  zipper.AddFileEntry(*keep(WorkbookRelsPart(count)), "xl/_rels/workbook.xml.rels");
-  zipper.AddFileEntry(*keep(WorkbookPart()), "xl/workbook.xml");
-  zipper.AddFileEntry(*keep(StylesPart()), "xl/styles.xml");
+  zipper.AddFileEntry(*keep(RelationshipsPart("xl/workbook.xml", workbookRels, workbook_.Kept.Relations, false)),
+                      "xl/_rels/workbook.xml.rels");
+  zipper.AddFileEntry(*keep(std::move(workbookPart)), "xl/workbook.xml");
+  zipper.AddFileEntry(*keep(std::move(stylesPart)), "xl/styles.xml");
   if (!sharedStrings_.empty()) zipper.AddFileEntry(*keep(SharedStringsPart()), "xl/sharedStrings.xml");
   zipper.AddFileEntry(*keep(CorePropsPart()), "docProps/core.xml");
   if (!workbook_.MetaData.Custom.empty())
     zipper.AddFileEntry(*keep(CustomPropsPart()), "docProps/custom.xml");
-  for (int32_t i = 0; i < count; ++i) {
-    TSheetParts& parts = sheets[static_cast<size_t>(i)];
-    zipper.AddFileEntry(*keep(std::move(parts.Sheet)), fmt::format("xl/worksheets/sheet{}.xml", i + 1));
-    if (!parts.Comments.empty())
-      zipper.AddFileEntry(*keep(std::move(parts.Comments)), fmt::format("xl/comments{}.xml", i + 1));
-    if (!parts.Rels.empty())
-      zipper.AddFileEntry(*keep(std::move(parts.Rels)), fmt::format("xl/worksheets/_rels/sheet{}.xml.rels", i + 1));
+  for (TSheetParts& parts : sheets) {
+    zipper.AddFileEntry(*keep(std::move(parts.Sheet)), parts.Name);
+    if (!parts.Comments.empty()) zipper.AddFileEntry(*keep(std::move(parts.Comments)), parts.CommentsName);
+    if (!parts.Rels.empty()) zipper.AddFileEntry(*keep(std::move(parts.Rels)), RelsPartOf(parts.Name));
   }
-  for (int32_t i = 0; i < count; ++i) {
-    TSheetParts& parts = sheets[static_cast<size_t>(i)];
-    if (!parts.Vml.empty())
-      zipper.AddFileEntry(*keep(std::move(parts.Vml)), fmt::format("xl/drawings/vmlDrawing{}.vml", i + 1));
-  }
+  for (TSheetParts& parts : sheets)
+    if (!parts.Vml.empty()) zipper.AddFileEntry(*keep(std::move(parts.Vml)), parts.VmlName);
+  AddKeptParts(zipper, keep);
   zipper.SaveToStream(stream);
+  sheetParts_ = nullptr;
 }
 
 // --- Worksheet part -----------------------------------------------------------------------------
 
 TsSpreadOOXMLWriter::TSheetParts TsSpreadOOXMLWriter::SheetParts(TsWorksheet& sheet, int32_t index) {
   TSheetParts parts;
+  parts.Name = UniquePartName("xl/worksheets/sheet{}.xml", index + 1);
+  parts.RelType = "worksheet";
   std::string& out = parts.Sheet;
   sheet_ = &sheet;
+  const TsKeptContent* kept = writeKept_ ? &sheet.Kept : nullptr;
+  const std::set<std::string> written = kept ? WrittenIds(kept->Relations) : std::set<std::string>();
+  std::set<std::string> usedIds = kept ? RelationIds(kept->Relations) : std::set<std::string>();
   uint32_t firstRow = 0, lastRow = 0, firstCol = 0, lastCol = 0;
   GetSheetBounds(sheet, firstRow, lastRow, firstCol, lastCol);
   const bool empty = sheet.Cells.Empty();
   out.reserve(empty ? 1024 : sheet.GetCellCount() * 40 + 1024);
   out += kXmlDecl;
   out += fmt::format("<worksheet xmlns=\"{}\" xmlns:r=\"{}\">", kSchemaMain, kSchemaDocRels);
-  if (sheet.TabColor() != scNotDefined && sheet.TabColor() != scTransparent)
-    out += "<sheetPr><tabColor rgb=\"" + ColorText(sheet.TabColor()) + "\" /></sheetPr>";
+  AppendSheetPr(out, sheet);
   out += "<dimension ref=\"";
   out += empty ? std::string("A1") : GetCellRangeString(firstRow, firstCol, lastRow, lastCol);
   out += "\" />";
@@ -171,30 +213,104 @@ TsSpreadOOXMLWriter::TSheetParts TsSpreadOOXMLWriter::SheetParts(TsWorksheet& sh
   out += "\" customHeight=\"true\" />";
   AppendCols(out, sheet, lastCol);
   AppendSheetData(out, sheet);
-  AppendSheetProtection(out, sheet);
-  AppendMergeCells(out, sheet);
-  int32_t nextRelId = sheet.Comments.Empty() ? 1 : 3;
-  std::string linkRels = AppendHyperlinks(out, sheet, nextRelId);
-  AppendPageBreaks(out, sheet);
-  if (!sheet.Comments.Empty()) out += "<legacyDrawing r:id=\"rId2\" />";
+
+  // The elements after the cells, the kept ones in their places.
+  std::vector<TPiece> pieces;
+  auto own = [&pieces](std::string_view name, std::string text) {
+    if (!text.empty()) pieces.push_back({WorksheetElementOrder(name), std::move(text)});
+  };
+  std::string text;
+  AppendSheetProtection(text, sheet);
+  own("sheetProtection", std::move(text));
+  text.clear();
+  AppendMergeCells(text, sheet);
+  own("mergeCells", std::move(text));
+  text.clear();
+  std::string commentsId, vmlId;
+  if (!sheet.Comments.Empty()) {
+    commentsId = NextRelId(usedIds);
+    vmlId = NextRelId(usedIds);
+  }
+  std::string linkRels = AppendHyperlinks(text, sheet, usedIds);
+  own("hyperlinks", std::move(text));
+  text.clear();
+  AppendPageBreaks(text, sheet);
+  own("rowBreaks", std::move(text));
+  if (!sheet.Comments.Empty()) own("legacyDrawing", "<legacyDrawing r:id=\"" + vmlId + "\" />");
+  if (kept) AppendKeptPieces(pieces, *kept, written, WorksheetElementOrder, "");
+  std::stable_sort(pieces.begin(), pieces.end(), [](const TPiece& a, const TPiece& b) { return a.Order < b.Order; });
+  for (const TPiece& piece : pieces) out += piece.Text;
   out += "</worksheet>";
+
+  std::string rels;
   if (!sheet.Comments.Empty()) {
     parts.Comments = CommentsPart(sheet);
     parts.Vml = VmlPart(sheet);
+    parts.CommentsName = UniquePartName("xl/comments{}.xml", index + 1);
+    parts.VmlName = UniquePartName("xl/drawings/vmlDrawing{}.vml", index + 1);
+    rels += fmt::format("<Relationship Id=\"{}\" Target=\"{}\" Type=\"{}\" />", commentsId,
+                        RelativeTarget(parts.Name, parts.CommentsName), RelType("comments"));
+    rels += fmt::format("<Relationship Id=\"{}\" Target=\"{}\" Type=\"{}\" />", vmlId,
+                        RelativeTarget(parts.Name, parts.VmlName), RelType("vmlDrawing"));
   }
-  if (!sheet.Comments.Empty() || !linkRels.empty()) {
-    std::string& rels = parts.Rels;
-    rels += kXmlDeclCrLf;
-    rels += fmt::format("<Relationships xmlns=\"{}\">\r\n", kSchemaPkgRels);
-    if (!sheet.Comments.Empty()) {
-      rels += fmt::format("  <Relationship Id=\"rId1\" Target=\"../comments{}.xml\" Type=\"{}\" />\r\n",
-                          index + 1, RelType("comments"));
-      rels += fmt::format("  <Relationship Id=\"rId2\" Target=\"../drawings/vmlDrawing{}.vml\" Type=\"{}\" />\r\n",
-                          index + 1, RelType("vmlDrawing"));
-    }
-    rels += linkRels;
-    rels += "</Relationships>";
+  rels += linkRels;
+  bool anyKept = kept && std::any_of(kept->Relations.begin(), kept->Relations.end(),
+                                     [&](const TsKeptRelation& r) { return Writes(r); });
+  if (!rels.empty() || anyKept)
+    parts.Rels = RelationshipsPart(parts.Name, rels, kept ? kept->Relations : std::vector<TsKeptRelation>(), false);
+  return parts;
+}
+
+// The sheet properties: the kept element (code name, outline and fit-to-page settings) with the
+// sheet's tab colour in its place.
+void TsSpreadOOXMLWriter::AppendSheetPr(std::string& out, const TsWorksheet& sheet) {
+  const bool tab = sheet.TabColor() != scNotDefined && sheet.TabColor() != scTransparent;
+  const std::string tabColor = tab ? "<tabColor rgb=\"" + ColorText(sheet.TabColor()) + "\" />" : "";
+  const TsKeptFragment* kept = nullptr;
+  if (writeKept_)
+    for (const TsKeptFragment* f : LiveFragments(sheet.Kept))
+      if (f->Name == "sheetPr") kept = f;
+  if (!kept) {
+    if (tab) out += "<sheetPr>" + tabColor + "</sheetPr>";
+    return;
   }
+  pugi::xml_document doc;
+  LoadXMLDocument(doc, kept->Data, "sheetPr");
+  pugi::xml_node root = doc.document_element();
+  for (pugi::xml_node child = root.first_child(); child;) {
+    pugi::xml_node next = child.next_sibling();
+    if (LocalName(child.name()) == "tabColor") root.remove_child(child);
+    child = next;
+  }
+  std::ostringstream text;
+  root.print(text, "", pugi::format_raw | pugi::format_no_declaration);
+  std::string markup = text.str();
+  if (!tab) {
+    out += markup;
+    return;
+  }
+  // The tab colour is the first child.
+  if (markup.ends_with("/>")) {
+    markup.erase(markup.size() - 2);
+    out += markup + ">" + tabColor + "</" + std::string(root.name()) + ">";
+  } else {
+    out += markup.insert(markup.find('>') + 1, tabColor);
+  }
+}
+
+// A sheet kept whole (a chart sheet) is written as it was read.
+TsSpreadOOXMLWriter::TSheetParts TsSpreadOOXMLWriter::KeptSheetParts(TsWorksheet& sheet, int32_t) {
+  const TsKeptPart& part = *sheet.Kept.SheetPart;
+  TSheetParts parts;
+  parts.Name = part.Name;
+  parts.ContentType = part.ContentType;
+  parts.RelType = std::string(RelTypeName(part.Relation));
+  if (!sheet.Cells.Empty())
+    workbook_.AddErrorMsg(fmt::sprintf(msg::kKeptSheetCellsLost, sheet.Name()));
+  bool empty = false;
+  parts.Sheet = Render(part, WrittenIds(part.Relations), empty);
+  if (std::any_of(part.Relations.begin(), part.Relations.end(), [&](const TsKeptRelation& r) { return Writes(r); }))
+    parts.Rels = RelationshipsPart(parts.Name, "", part.Relations, false);
   return parts;
 }
 
@@ -339,7 +455,7 @@ void TsSpreadOOXMLWriter::AppendMergeCells(std::string& out, const TsWorksheet& 
 }
 
 std::string TsSpreadOOXMLWriter::AppendHyperlinks(std::string& out, const TsWorksheet& sheet,
-                                                  int32_t& nextRelId) {
+                                                  std::set<std::string>& usedIds) {
   std::string rels;
   if (sheet.Hyperlinks.Empty()) return rels;
   out += "<hyperlinks>";
@@ -351,10 +467,11 @@ std::string TsSpreadOOXMLWriter::AppendHyperlinks(std::string& out, const TsWork
     AppendCellRef(out, link->Row, link->Col);
     out += '"';
     if (!address.empty()) {
-      out += fmt::format(" r:id=\"rId{}\"", nextRelId);
-      rels += fmt::format("  <Relationship Id=\"rId{}\" Target=\"", nextRelId++);
+      const std::string id = NextRelId(usedIds);
+      out += fmt::format(" r:id=\"{}\"", id);
+      rels += fmt::format("<Relationship Id=\"{}\" Target=\"", id);
       AppendXMLEscaped(rels, address, true);
-      rels += fmt::format("\" TargetMode=\"External\" Type=\"{}\" />\r\n", RelType("hyperlink"));
+      rels += fmt::format("\" TargetMode=\"External\" Type=\"{}\" />", RelType("hyperlink"));
     }
     if (!location.empty()) {
       out += " location=\"";
@@ -592,20 +709,29 @@ std::string TsSpreadOOXMLWriter::VmlPart(const TsWorksheet& sheet) {
 std::string TsSpreadOOXMLWriter::WorkbookPart() {
   std::string out(kXmlDecl);
   out += fmt::format("<workbook xmlns=\"{}\" xmlns:r=\"{}\">", kSchemaMain, kSchemaDocRels);
-  out += "<fileVersion appName=\"tabulo\" /><workbookPr defaultThemeVersion=\"124226\" />";
-  out += "<bookViews><workbookView xWindow=\"480\" yWindow=\"90\" windowWidth=\"15195\" windowHeight=\"12525\"";
+  out += "<fileVersion appName=\"tabulo\" />";
+  std::vector<TPiece> pieces;
+  const std::set<std::string> written = writeKept_ ? WrittenIds(workbook_.Kept.Relations) : std::set<std::string>();
+  if (writeKept_) AppendKeptPieces(pieces, workbook_.Kept, written, WorkbookElementOrder, "");
+  const bool keptPr = std::any_of(pieces.begin(), pieces.end(),
+                                  [](const TPiece& p) { return p.Order == WorkbookElementOrder("workbookPr"); });
+  if (!keptPr) pieces.push_back({WorkbookElementOrder("workbookPr"), "<workbookPr defaultThemeVersion=\"124226\" />"});
+  std::string views = "<bookViews><workbookView xWindow=\"480\" yWindow=\"90\" windowWidth=\"15195\" windowHeight=\"12525\"";
   if (TsWorksheet* active = workbook_.ActiveWorksheet())
-    out += fmt::format(" activeTab=\"{}\"", workbook_.GetWorksheetIndex(active));
-  out += "/></bookViews><sheets>";
+    views += fmt::format(" activeTab=\"{}\"", workbook_.GetWorksheetIndex(active));
+  views += "/></bookViews>";
+  pieces.push_back({WorkbookElementOrder("bookViews"), std::move(views)});
+  std::string sheets = "<sheets>";
   const int32_t count = workbook_.GetWorksheetCount();
   for (int32_t i = 0; i < count; ++i) {
     const TsWorksheet* sheet = workbook_.GetWorksheetByIndex(i);
-    out += "<sheet name=\"";
-    AppendXMLEscaped(out, sheet->Name(), true);
-    out += fmt::format("\" sheetId=\"{0}\" r:id=\"rId{0}\"{1} />", i + 1,
-                       sheet->Options.Contains(soHidden) ? " state=\"hidden\"" : "");
+    sheets += "<sheet name=\"";
+    AppendXMLEscaped(sheets, sheet->Name(), true);
+    sheets += fmt::format("\" sheetId=\"{}\" r:id=\"{}\"{} />", i + 1, (*sheetParts_)[static_cast<size_t>(i)].RelId,
+                          sheet->Options.Contains(soHidden) ? " state=\"hidden\"" : "");
   }
-  out += "</sheets>";
+  sheets += "</sheets>";
+  pieces.push_back({WorkbookElementOrder("sheets"), std::move(sheets)});
   std::string names;
   auto addName = [&](const TsDefinedName& name, int32_t sheetIndex) {
     names += "<definedName name=\"";
@@ -621,22 +747,32 @@ std::string TsSpreadOOXMLWriter::WorkbookPart() {
     const TsDefinedNames& local = workbook_.GetWorksheetByIndex(s)->DefinedNames;
     for (int32_t i = 0; i < local.Count(); ++i) addName(local.Item(i), s);
   }
-  if (!names.empty()) out += "<definedNames>" + names + "</definedNames>";
-  out += "<calcPr calcId=\"114210\" /></workbook>";
+  if (writeKept_) AppendKeptDefinedNames(names);
+  if (!names.empty()) pieces.push_back({WorkbookElementOrder("definedNames"), "<definedNames>" + names + "</definedNames>"});
+  pieces.push_back({WorkbookElementOrder("calcPr"), "<calcPr calcId=\"114210\" />"});
+  std::stable_sort(pieces.begin(), pieces.end(), [](const TPiece& a, const TPiece& b) { return a.Order < b.Order; });
+  for (const TPiece& piece : pieces) out += piece.Text;
+  out += "</workbook>";
   return out;
 }
 
-std::string TsSpreadOOXMLWriter::WorkbookRelsPart(int32_t sheetCount) {
+std::string TsSpreadOOXMLWriter::RelationshipsPart(const std::string& sourcePart, const std::string& own,
+                                                   const std::vector<TsKeptRelation>& kept, bool fromPackage) {
   std::string out(kXmlDeclCrLf);
   out += fmt::format("<Relationships xmlns=\"{}\">", kSchemaPkgRels);
-  for (int32_t i = 1; i <= sheetCount; ++i)
-    out += fmt::format("<Relationship Id=\"rId{0}\" Target=\"worksheets/sheet{0}.xml\" Type=\"{1}\" />", i,
-                       RelType("worksheet"));
-  out += fmt::format("<Relationship Id=\"rId{}\" Target=\"styles.xml\" Type=\"{}\" />", sheetCount + 1,
-                     RelType("styles"));
-  if (!sharedStrings_.empty())
-    out += fmt::format("<Relationship Id=\"rId{}\" Target=\"sharedStrings.xml\" Type=\"{}\" />",
-                       sheetCount + 2, RelType("sharedStrings"));
+  out += own;
+  if (writeKept_) {
+    for (const TsKeptRelation& rel : kept) {
+      if (rel.FromPackage != fromPackage || !Writes(rel)) continue;
+      out += "<Relationship Id=\"";
+      AppendXMLEscaped(out, rel.Id, true);
+      out += "\" Target=\"";
+      AppendXMLEscaped(out, rel.External ? rel.Target : RelativeTarget(sourcePart, rel.Target), true);
+      out += "\" Type=\"";
+      AppendXMLEscaped(out, rel.Type, true);
+      out += rel.External ? "\" TargetMode=\"External\" />" : "\" />";
+    }
+  }
   out += "</Relationships>";
   return out;
 }
@@ -644,35 +780,70 @@ std::string TsSpreadOOXMLWriter::WorkbookRelsPart(int32_t sheetCount) {
 std::string TsSpreadOOXMLWriter::ContentTypesPart(const std::vector<TSheetParts>& sheets) {
   std::string out(kXmlDeclCrLf);
   out += fmt::format("<Types xmlns=\"{}\">", kSchemaContentTypes);
-  out += "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\" />";
-  out += "<Default Extension=\"xml\" ContentType=\"application/xml\" />";
-  out += "<Default Extension=\"vml\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\" />";
-  out += "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\" />";
-  for (size_t i = 0; i < sheets.size(); ++i)
-    out += fmt::format("<Override PartName=\"/xl/worksheets/sheet{}.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\" />", i + 1);
-  for (size_t i = 0; i < sheets.size(); ++i)
-    if (!sheets[i].Comments.empty())
-      out += fmt::format("<Override PartName=\"/xl/comments{}.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml\" />", i + 1);
-  out += "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\" />";
+  std::map<std::string, std::string> defaults = {
+      {"rels", "application/vnd.openxmlformats-package.relationships+xml"},
+      {"xml", "application/xml"},
+      {"vml", "application/vnd.openxmlformats-officedocument.vmlDrawing"}};
+  std::string overrides;
+  auto override = [&overrides](const std::string& part, std::string_view type) {
+    overrides += "<Override PartName=\"/";
+    AppendXMLEscaped(overrides, part, true);
+    overrides += "\" ContentType=\"";
+    AppendXMLEscaped(overrides, type, true);
+    overrides += "\" />";
+  };
+  override("xl/workbook.xml", macros_ ? "application/vnd.ms-excel.sheet.macroEnabled.main+xml"
+                                      : "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
+  for (const TSheetParts& parts : sheets)
+    override(parts.Name, parts.ContentType.empty()
+                             ? "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"
+                             : parts.ContentType);
+  for (const TSheetParts& parts : sheets)
+    if (!parts.Comments.empty())
+      override(parts.CommentsName, "application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml");
+  override("xl/styles.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
   if (!sharedStrings_.empty())
-    out += "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\" />";
-  out += "<Override PartName=\"/docProps/core.xml\" ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\" />";
+    override("xl/sharedStrings.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
+  override("docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
   if (!workbook_.MetaData.Custom.empty())
-    out += "<Override PartName=\"/docProps/custom.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.custom-properties+xml\" />";
+    override("docProps/custom.xml", "application/vnd.openxmlformats-officedocument.custom-properties+xml");
+  if (writeKept_) {
+    for (const auto& part : workbook_.Kept.Parts) {
+      if (!liveParts_.count(part->Name)) continue;
+      size_t dot = part->Name.rfind('.');
+      std::string ext = dot == std::string::npos ? "" : part->Name.substr(dot + 1);
+      for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      auto known = defaults.find(ext);
+      if (part->TypedByExtension && !ext.empty() && (known == defaults.end() || known->second == part->ContentType))
+        defaults[ext] = part->ContentType;
+      else
+        override(part->Name, part->ContentType);
+    }
+  }
+  for (const auto& [ext, type] : defaults) {
+    out += "<Default Extension=\"";
+    AppendXMLEscaped(out, ext, true);
+    out += "\" ContentType=\"";
+    AppendXMLEscaped(out, type, true);
+    out += "\" />";
+  }
+  out += overrides;
   out += "</Types>";
   return out;
 }
 
 std::string TsSpreadOOXMLWriter::RootRelsPart() {
-  std::string out(kXmlDeclCrLf);
-  out += fmt::format("<Relationships xmlns=\"{}\">", kSchemaPkgRels);
-  out += fmt::format("<Relationship Id=\"rId1\" Target=\"xl/workbook.xml\" Type=\"{}\" />", RelType("officeDocument"));
-  out += fmt::format("<Relationship Id=\"rId2\" Target=\"docProps/core.xml\" Type=\"{}\" />", kRelTypeCore);
+  std::set<std::string> used = writeKept_ ? RelationIds(workbook_.Kept.Relations) : std::set<std::string>();
+  std::string own;
+  own += fmt::format("<Relationship Id=\"{}\" Target=\"xl/workbook.xml\" Type=\"{}\" />", NextRelId(used),
+                     RelType("officeDocument"));
+  own += fmt::format("<Relationship Id=\"{}\" Target=\"docProps/core.xml\" Type=\"{}\" />", NextRelId(used),
+                     kRelTypeCore);
   if (!workbook_.MetaData.Custom.empty())
-    out += fmt::format("<Relationship Id=\"rId3\" Target=\"docProps/custom.xml\" Type=\"{}\" />",
-                       RelType("custom-properties"));
-  out += "</Relationships>";
-  return out;
+    own += fmt::format("<Relationship Id=\"{}\" Target=\"docProps/custom.xml\" Type=\"{}\" />",
+                       NextRelId(used), RelType("custom-properties"));
+  return RelationshipsPart("", own, workbook_.Kept.Relations, true);
 }
 
 std::string TsSpreadOOXMLWriter::CorePropsPart() {

@@ -320,3 +320,56 @@ TEST_F(CsvReadWrite, SheetIsNamedAfterTheFile) {
 
 }  // namespace
 }  // namespace cellora
+
+namespace cellora {
+namespace {
+
+TEST(CsvDelimiterDetection, TheDelimiterIsFoundInTheFirstLines) {
+  struct TCase {
+    const char* text;
+    char decimal;
+    char preferred;
+    char expected;
+  } cases[] = {
+      {"a,b,c\n1,2,3\n", '.', ';', ','},
+      {"a;b\n1;2\n", '.', ',', ';'},
+      {"a\tb\n1\t2\n", '.', ';', '\t'},
+      {"a|b|c\n1|2|3\n", '.', ';', '|'},
+      {"\"x,y\";b\n\"1,2\";3\n", '.', ',', ';'},            // commas inside quotes do not count
+      {"1,5;2,5\n3,5;4,5\n", ',', ',', ';'},                 // the decimal comma loses a tie
+      {"1,5;2,5\n3,5;4,5\n", '.', ';', ';'},                 // the preferred one wins a tie
+      {"one column\nonly\n", '.', ';', ';'},                 // nothing found: the preferred one
+      {"", '.', ',', ','},
+      {"a,b;c\nd,e;f\ng,h\n", '.', ';', ','},                // the most regular one
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(DetectCSVDelimiter(c.text, '"', c.decimal, c.preferred), c.expected);
+  }
+}
+
+TEST(CsvDelimiterDetection, ReadingDetectsUnlessTheUserChose) {
+  InstallFormulaEngine();
+  const TsCSVParams saved = GlobalCSVParams;
+  GlobalCSVParams.Delimiter = ';';
+  auto read = [](const std::string& text) {
+    auto book = std::make_unique<TsWorkbook>();
+    TMemoryStream stream(text);
+    ReadFromStream(*book, stream, sfCSV);
+    return book;
+  };
+  auto book = read("name,amount\r\nx,12\r\n");
+  EXPECT_EQ(book->GetFirstWorksheet()->ReadAsText(0, 1), "amount");
+  EXPECT_EQ(book->GetFirstWorksheet()->ReadAsNumber(1, 1), 12);
+  // "1,2" and "12,31" are no dates, whatever the year.
+  book = read("a;b\r\n1,2;12,31\r\n");
+  EXPECT_EQ(book->GetFirstWorksheet()->ReadAsText(1, 0), "1,2");
+  EXPECT_EQ(book->GetFirstWorksheet()->ReadAsText(1, 1), "12,31");
+  GlobalCSVParams.AutoDetectDelimiter = false;
+  book = read("name,amount\r\nx,12\r\n");
+  EXPECT_EQ(book->GetFirstWorksheet()->ReadAsText(0, 0), "name,amount");
+  GlobalCSVParams = saved;
+}
+
+}  // namespace
+}  // namespace cellora

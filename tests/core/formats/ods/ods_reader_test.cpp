@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/exceptions.h"
+#include "base/messages.h"
 #include "formats/ods/ods_reader.h"
 #include "formula/formula_engine.h"
 #include "model/cell_references.h"
@@ -265,7 +266,7 @@ TEST_F(OdsReader, EncryptedPackageIsRefused) {
     testing::ReadOdsBytes(book, out.TakeString());
     ADD_FAILURE() << "no error";
   } catch (const ETabuloReader& e) {
-    EXPECT_STREQ(e.what(), "File is encrypted.");
+    EXPECT_STREQ(e.what(), msg::kFileEncrypted);
   }
 }
 

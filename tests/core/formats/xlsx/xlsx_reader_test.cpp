@@ -6,6 +6,7 @@
 
 #include "base/exceptions.h"
 #include "formats/xlsx/xlsx_common.h"
+#include "formats/zip/unzipper.h"
 #include "model/cell_references.h"
 #include "model/worksheet.h"
 
@@ -216,8 +217,47 @@ TEST(XlsxReader, LayoutMergesCommentsHyperlinks) {
   EXPECT_EQ(s.ReadHyperlink(s.FindCell(0, 1)).Target, "#Sheet1!C3");
   EXPECT_TRUE(s.HasHyperlink(s.FindCell(1, 2)));
   EXPECT_EQ(s.ReadComment(s.FindCell(1, 1)), "line1\r\nline2");
-  EXPECT_TRUE(LogContains(book, "drawings, charts or images"));
-  EXPECT_TRUE(LogContains(book, "conditional formats"));
+  // The conditional format is kept for writing back; the drawing names a relationship the file
+  // lacks, so it is kept but left out of the written sheet.
+  EXPECT_FALSE(LogContains(book, "conditional formats"));
+  bool keptFormat = false;
+  for (const auto& f : s.Kept.Fragments) keptFormat |= f->Name == "conditionalFormatting";
+  EXPECT_TRUE(keptFormat);
+  TMemoryStream written;
+  WriteToStream(book, written, sfOOXML);
+  TMemoryStream sheetPart;
+  ASSERT_TRUE(UnzipToStream(written, "xl/worksheets/sheet1.xml", sheetPart));
+  const std::string sheetXml = sheetPart.TakeString();
+  EXPECT_NE(sheetXml.find("<conditionalFormatting sqref=\"A1\""), std::string::npos) << sheetXml;
+  EXPECT_EQ(sheetXml.find("<drawing"), std::string::npos) << sheetXml;
+}
+
+// Cell values as other programs write them.
+TEST(XlsxReader, CellValuesOfOtherWriters) {
+  const std::string cells =
+      "<sheetData><row r=\"1\">"
+      "<c r=\"A1\" s=\"1\"><v>42</v></c>"                                        // a number under "@"
+      "<c r=\"B1\" t=\"d\"><v>10:10:10</v></c>"                                  // a time of day alone
+      "<c r=\"C1\" t=\"inlineStr\"><v>cached</v><is><t>real</t></is></c>"        // <v> beside <is>
+      "<c r=\"D1\" t=\"inlineStr\"><is><t>first</t></is><v>late</v></c>"
+      "<c r=\"E1\" t=\"inlineStr\"><is><t>_xD801__xDC05_</t></is></c>"           // a surrogate pair
+      "<c r=\"F1\" t=\"inlineStr\"><is><t>a_x0000_b</t></is></c>"                // NUL
+      "<c r=\"G1\" t=\"inlineStr\"><is><t>line_x000D_</t></is></c>"
+      "</row></sheetData>";
+  TsWorkbook book;
+  ReadPackage(book, MakePackage(MinimalPackage({cells}, {},
+                                               "<cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
+                                               "<xf numFmtId=\"49\" applyNumberFormat=\"1\"/></cellXfs>")));
+  TsWorksheet& s = Sheet(book);
+  ASSERT_NE(s.FindCell(0, 0), nullptr);
+  EXPECT_EQ(s.FindCell(0, 0)->ContentType, cctNumber);
+  EXPECT_EQ(s.ReadAsNumber(0, 0), 42);
+  EXPECT_NEAR(s.ReadAsNumber(0, 1), (10 * 3600 + 10 * 60 + 10) / 86400.0, 1e-9);
+  EXPECT_EQ(s.ReadAsText(0, 2), "real");
+  EXPECT_EQ(s.ReadAsText(0, 3), "first");
+  EXPECT_EQ(s.ReadAsText(0, 4), "\xF0\x90\x90\x85");
+  EXPECT_EQ(s.ReadAsText(0, 5), "ab");
+  EXPECT_EQ(s.ReadAsText(0, 6), "line\r");
 }
 
 TEST(XlsxReader, DefinedNamesAndActiveTab) {
@@ -282,14 +322,16 @@ TEST(XlsxReader, BadInputGivesErrorsOrLogEntriesNeverCrashes) {
 TEST(XlsxReader, WhatIsNotKeptIsLoggedOncePerKind) {
   const std::string withExtras =
       "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"
-      "<conditionalFormatting sqref=\"A1\"/><dataValidations count=\"0\"/>";
+      "<conditionalFormatting sqref=\"A1\"/><dataValidations count=\"0\"/><tableParts count=\"0\"/>";
   TsWorkbook book;
   // The second sheet's part is missing: the third is read all the same.
   ReadPackage(book, MakePackage(MinimalPackage({withExtras, "", withExtras})));
-  size_t conditional = 0;
-  for (const std::string& line : book.Log) conditional += line.find("conditional formats") != std::string::npos;
-  EXPECT_EQ(conditional, 1u) << book.ErrorMsg();
-  EXPECT_TRUE(LogContains(book, "data validations"));
+  size_t tables = 0;
+  for (const std::string& line : book.Log) tables += line.find("tables") != std::string::npos;
+  EXPECT_EQ(tables, 1u) << book.ErrorMsg();
+  // Conditional formats and validations are kept, so nothing is said about them.
+  EXPECT_FALSE(LogContains(book, "conditional formats"));
+  EXPECT_FALSE(LogContains(book, "data validations"));
   EXPECT_TRUE(LogContains(book, "xl/worksheets/sheet2.xml"));
   EXPECT_EQ(Sheet(book, 2).ReadAsNumber(0, 0), 1);
 }

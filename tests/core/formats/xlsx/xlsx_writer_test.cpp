@@ -53,6 +53,26 @@ TEST(XlsxWriter, PartsOfASmallWorkbook) {
   EXPECT_NE(sheet.find("location=\"frag\""), std::string::npos);
 }
 
+// Control characters and CR cannot travel as XML text: they are written as "_xHHHH_" escapes
+// and read back as they were.
+TEST(XlsxWriter, ControlCharactersRoundTrip) {
+  InstallFormulaEngine();
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("S");
+  const std::vector<std::string> texts = {std::string("a\x01" "b"), "esc\x1B", "cr\rlf\n", "tab\tend",
+                                          "_x0041_ literal"};
+  for (size_t i = 0; i < texts.size(); ++i) s->WriteText(static_cast<uint32_t>(i), 0, texts[i]);
+  const std::string package = WritePackage(book);
+  const std::string sst = Member(package, "xl/sharedStrings.xml");
+  EXPECT_NE(sst.find("a_x0001_b"), std::string::npos) << sst;
+  EXPECT_NE(sst.find("cr_x000D_lf"), std::string::npos) << sst;
+  EXPECT_EQ(sst.find('?', sst.find("<sst")), std::string::npos) << sst;
+  TsWorkbook back;
+  ReadPackage(back, package);
+  for (size_t i = 0; i < texts.size(); ++i)
+    EXPECT_EQ(back.GetFirstWorksheet()->ReadAsText(static_cast<uint32_t>(i), 0), texts[i]) << i;
+}
+
 TEST(XlsxWriter, NoTextMeansNoSharedStringsPart) {
   TsWorkbook book;
   book.AddWorksheet("S")->WriteNumber(0, 0, 1);
