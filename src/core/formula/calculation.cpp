@@ -6,6 +6,7 @@
 
 #include "base/exceptions.h"
 #include "base/messages.h"
+#include "formula/arrays.h"
 #include "formula/calc_context.h"
 #include "formula/parser.h"
 #include "model/workbook.h"
@@ -189,8 +190,21 @@ void StoreFormulaResult(TsWorksheet& sheet, TsFormula& formula, const TsExpressi
     }
     case rtError: sheet.WriteErrorValue(cell, r.ErrorValue); break;
     case rtCell: StoreCellCopy(sheet, cell, r); break;
-    // A range as the whole result has no single value.
-    case rtCellRange: sheet.WriteErrorValue(cell, errWrongType); break;
+    // A range gives the cell in the formula's row or column, an array its first value.
+    case rtCellRange: {
+      TsExpressionResult v;
+      v.Worksheet = r.Worksheet;
+      TsCurrentFormulaScope current(sheet, formula);
+      if (ImplicitIntersection(r, v)) StoreCellCopy(sheet, cell, v);
+      else sheet.WriteErrorValue(cell, errWrongType);
+      break;
+    }
+    case rtArray: case rtUnion: {
+      TsExpressionResult v = r;
+      FirstValue(v);
+      StoreFormulaResult(sheet, formula, v);
+      break;
+    }
     default: break;
   }
 }

@@ -381,7 +381,7 @@ bool Holidays(const TArgs& args, size_t i, std::vector<double>& days, TResult& r
     if (!sheet) return MakeErrorResult(result, errIllegalRef), false;
     for (TCell* cell : sheet->Cells.GetRangeEnumerator(rg.Row1, rg.Col1, rg.Row2, rg.Col2)) {
       if (cell->ContentType == cctNumber) days.push_back(std::floor(cell->NumberValue));
-      else if (cell->ContentType == cctDateTime) days.push_back(std::floor(cell->DateTimeValue));
+      else if (cell->ContentType == cctDateTime) days.push_back(std::floor(CellDateSerial(*cell)));
       else if (cell->ContentType == cctError) return MakeErrorResult(result, cell->ErrorValue), false;
       else if (cell->ContentType != cctEmpty) return MakeErrorResult(result, errWrongType), false;
     }
@@ -489,28 +489,28 @@ void RegisterDateTimeFunctions(TsFunctionRegistry& r) {
       {"DATE", 'D', "III", 65, FnDate},
       {"DATEDIF", 'F', "DDS", 351, FnDateDif},
       {"DATEVALUE", 'D', "S", 140, FnDateValue},
-      {"DAY", 'I', "?", 67, FnDay},
-      {"HOUR", 'I', "?", 71, FnHour},
-      {"MINUTE", 'I', "?", 72, FnMinute},
-      {"MONTH", 'I', "?", 68, FnMonth},
+      {"DAY", 'I', "V", 67, FnDay},
+      {"HOUR", 'I', "V", 71, FnHour},
+      {"MINUTE", 'I', "V", 72, FnMinute},
+      {"MONTH", 'I', "V", 68, FnMonth},
       {"NOW", 'D', "", 74, FnNow, nullptr, {ftVolatile}},
-      {"SECOND", 'I', "?", 73, FnSecond},
+      {"SECOND", 'I', "V", 73, FnSecond},
       {"TIME", 'D', "III", 66, FnTime},
       {"TIMEVALUE", 'D', "S", 141, FnTimeValue},
       {"TODAY", 'D', "", 221, FnToday, nullptr, {ftVolatile}},
-      {"WEEKDAY", 'I', "?i", 70, FnWeekday},
-      {"YEAR", 'I', "?", 69, FnYear},
-      {TsBuiltinDef("_xlfn.DAYS", 'F', "??", 255, FnDays).Ods("DAYS")},
-      {"DAYS360", 'F', "??b", 220, FnDays360},
-      {"EDATE", 'D', "?F", 255, FnEDate},
-      {"EOMONTH", 'D', "?F", 255, FnEOMonth},
-      {TsBuiltinDef("_xlfn.ISOWEEKNUM", 'I', "?", 255, FnIsoWeekNum).Ods("ISOWEEKNUM")},
-      {"NETWORKDAYS", 'I', "??r", 255, FnNetworkdays},
-      {TsBuiltinDef("NETWORKDAYS.INTL", 'I', "??sr", 255, FnNetworkdaysIntl).Ods("COM.MICROSOFT.NETWORKDAYS.INTL")},
-      {"WEEKNUM", 'I', "?i", 255, FnWeekNum},
-      {"WORKDAY", 'D', "?Fr", 255, FnWorkday},
-      {TsBuiltinDef("WORKDAY.INTL", 'D', "?Fsr", 255, FnWorkdayIntl).Ods("COM.MICROSOFT.WORKDAY.INTL")},
-      {"YEARFRAC", 'F', "??i", 255, FnYearFrac},
+      {"WEEKDAY", 'I', "Vi", 70, FnWeekday},
+      {"YEAR", 'I', "V", 69, FnYear},
+      {TsBuiltinDef("_xlfn.DAYS", 'F', "VV", 255, FnDays).Ods("DAYS")},
+      {"DAYS360", 'F', "VVb", 220, FnDays360},
+      {"EDATE", 'D', "VF", 255, FnEDate},
+      {"EOMONTH", 'D', "VF", 255, FnEOMonth},
+      {TsBuiltinDef("_xlfn.ISOWEEKNUM", 'I', "V", 255, FnIsoWeekNum).Ods("ISOWEEKNUM")},
+      {"NETWORKDAYS", 'I', "VVr", 255, FnNetworkdays},
+      {TsBuiltinDef("NETWORKDAYS.INTL", 'I', "VVsr", 255, FnNetworkdaysIntl).Ods("COM.MICROSOFT.NETWORKDAYS.INTL")},
+      {"WEEKNUM", 'I', "Vi", 255, FnWeekNum},
+      {"WORKDAY", 'D', "VFr", 255, FnWorkday},
+      {TsBuiltinDef("WORKDAY.INTL", 'D', "VFsr", 255, FnWorkdayIntl).Ods("COM.MICROSOFT.WORKDAY.INTL")},
+      {"YEARFRAC", 'F', "VVi", 255, FnYearFrac},
   };
   r.Add(bcDateTime, kDefs);
 }

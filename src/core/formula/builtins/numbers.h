@@ -65,6 +65,8 @@ bool PercentileExc(const std::vector<double>& sorted, double p, double& x);
 namespace detail {
 bool NumberOfCell(const TsWorksheet& sheet, const TCell& cell, const TsNumberRules& rules,
                   double& x, bool& use, TsErrorValue& error);
+bool NumberOfItem(const TsArrayItem& item, const TsNumberRules& rules, double& x, bool& use,
+                  TsErrorValue& error);
 }
 
 template <class F>
@@ -97,6 +99,18 @@ bool ForEachNumber(const TsExprParameterArray& args, TsExpressionResult& result,
         if (!detail::NumberOfCell(*cell->Worksheet, *cell, rules, x, use, e))
           return MakeErrorResult(result, e), false;
         if (use) f(x);
+        break;
+      }
+      case rtArray: {
+        // Array values count as the cells of a reference do.
+        if (!a.Array) break;
+        for (const TsArrayItem& item : a.Array->Items) {
+          double x;
+          bool use;
+          TsErrorValue e;
+          if (!detail::NumberOfItem(item, rules, x, use, e)) return MakeErrorResult(result, e), false;
+          if (use) f(x);
+        }
         break;
       }
       case rtMissingArg: case rtEmpty: break;

@@ -96,6 +96,10 @@ void FnCount(TResult& result, const TArgs& args) {
             n += cell->ContentType == cctNumber || cell->ContentType == cctDateTime;
       continue;
     }
+    if (a.ResultType == rtArray && a.Array) {
+      for (const TsArrayItem& item : a.Array->Items) n += item.Type == rtFloat;
+      continue;
+    }
     TResult v;
     DereferenceCell(a, v);
     double x;
@@ -115,6 +119,10 @@ void FnCountA(TResult& result, const TArgs& args) {
         if (TsWorksheet* sheet = SheetOfIndex(a, s))
           for (TCell* cell : sheet->Cells.GetRangeEnumerator(rg.Row1, rg.Col1, rg.Row2, rg.Col2))
             n += cell->ContentType != cctEmpty;
+      continue;
+    }
+    if (a.ResultType == rtArray && a.Array) {
+      for (const TsArrayItem& item : a.Array->Items) n += item.Type != rtEmpty;
       continue;
     }
     if (a.ResultType == rtCell) {
@@ -234,7 +242,7 @@ bool Matches(const TCriterion& c, const TCell* cell) {
                                 cell->ContentType == cctBool);
       if (!numeric) return c.Op == cmpNe;
       x = cell->ContentType == cctNumber ? cell->NumberValue
-          : cell->ContentType == cctDateTime ? cell->DateTimeValue : (cell->BoolValue ? 1.0 : 0.0);
+          : cell->ContentType == cctDateTime ? CellDateSerial(*cell) : (cell->BoolValue ? 1.0 : 0.0);
       return CompareBy(c.Op, x < c.Number ? -1 : (x > c.Number ? 1 : 0));
     }
     default: {
@@ -328,7 +336,7 @@ void ConditionalAggregate(TResult& result, const TArgs& args, size_t firstPair, 
       if (!v) continue;
       double x;
       if (v->ContentType == cctNumber) x = v->NumberValue;
-      else if (v->ContentType == cctDateTime) x = v->DateTimeValue;
+      else if (v->ContentType == cctDateTime) x = CellDateSerial(*v);
       else if (v->ContentType == cctError) return MakeErrorResult(result, v->ErrorValue);
       else continue;
       sum += x;
@@ -796,12 +804,12 @@ void RegisterStatisticsFunctions(TsFunctionRegistry& r) {
   static const TsBuiltinDef kDefs[] = {
       {"AVEDEV", 'F', "F+", 269, FnAveDev},
       {"AVERAGE", 'F', "F+", 5, FnAverage},
-      {"AVERAGEIF", 'F', "R?r", -1, FnAverageIf},
+      {"AVERAGEIF", 'F', "RVr", -1, FnAverageIf},
       {"AVERAGEIFS", 'F', "R?r+", -1, FnAverageIfs},
       {"COUNT", 'I', "?+", 0, FnCount},
       {"COUNTA", 'I', "?+", 169, FnCountA},
       {"COUNTBLANK", 'I', "R", 347, FnCountBlank},
-      {"COUNTIF", 'I', "R?", 346, FnCountIf},
+      {"COUNTIF", 'I', "RV", 346, FnCountIf},
       {"COUNTIFS", 'I', "R?r+", -1, FnCountIfs},
       {"MAX", 'F', "F+", 7, FnMax},
       {"MIN", 'F', "F+", 6, FnMin},
@@ -809,7 +817,7 @@ void RegisterStatisticsFunctions(TsFunctionRegistry& r) {
       {"STDEV", 'F', "F+", 12, FnStDev},
       {"STDEVP", 'F', "F+", 193, FnStDevP},
       {"SUM", 'F', "F+", 4, FnSum},
-      {"SUMIF", 'F', "R?r", 345, FnSumIf},
+      {"SUMIF", 'F', "RVr", 345, FnSumIf},
       {"SUMIFS", 'F', "R?r+", -1, FnSumIfs},
       {"SUMSQ", 'F', "F+", 321, FnSumSq},
       {"VAR", 'F', "F+", 46, FnVar},

@@ -127,14 +127,14 @@ TEST_F(OdsReader, FormulasWithAndWithoutPrefix) {
 
 TEST_F(OdsReader, AFormulaThatCannotBeReadIsLoggedAndWrittenBack) {
   TsWorksheet& s = ReadTable(
-      "<table:table-row><table:table-cell table:formula=\"of:=SUM({1;2;3})\" "
+      "<table:table-row><table:table-cell table:formula=\"of:=SUM(1;*2)\" "
       "office:value-type=\"float\" office:value=\"6\"/></table:table-row>");
   ASSERT_EQ(book_.Log.size(), 1u);
   EXPECT_NE(book_.Log[0].find("\"S!A1\""), std::string::npos) << book_.Log[0];
   ASSERT_TRUE(s.HasFormula(s.FindCell(0, 0)));
   EXPECT_EQ(s.ReadAsNumber(0, 0), 6) << "the value the file holds stays until calculated";
   const std::string content = testing::OdsMember(testing::WriteOdsBytes(book_), "content.xml");
-  EXPECT_NE(content.find("table:formula=\"of:=SUM({1;2;3})\""), std::string::npos);
+  EXPECT_NE(content.find("table:formula=\"of:=SUM(1;*2)\""), std::string::npos);
 }
 
 TEST_F(OdsReader, DatesTimesAndNullDate) {

@@ -112,13 +112,13 @@ TEST(XlsxReader, AFormulaThatCannotBeReadIsLoggedAndWrittenBack) {
   TsWorkbook book;
   book.Options.Include(boReadFormulas);
   ReadPackage(book, MakePackage(MinimalPackage(
-                        {"<sheetData><row r=\"1\"><c r=\"A1\"><f>SUM({1,2,3})</f><v>6</v></c></row></sheetData>"})));
+                        {"<sheetData><row r=\"1\"><c r=\"A1\"><f>SUM(1,*2)</f><v>6</v></c></row></sheetData>"})));
   EXPECT_TRUE(LogContains(book, "\"Sheet1!A1\""));
   EXPECT_EQ(Sheet(book).ReadAsNumber(0, 0), 6) << "the value the file holds stays until calculated";
   TsWorkbook back;
   back.Options.Include(boReadFormulas);
   ReadPackage(back, testing::WritePackage(book));
-  EXPECT_EQ(Sheet(back).ReadFormula(Sheet(back).FindCell(0, 0)), "SUM({1,2,3})");
+  EXPECT_EQ(Sheet(back).ReadFormula(Sheet(back).FindCell(0, 0)), "SUM(1,*2)");
 }
 
 TEST(XlsxReader, StylesFontsFillsBordersAlignment) {
