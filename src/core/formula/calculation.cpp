@@ -2,6 +2,9 @@
 
 #include <fmt/printf.h>
 
+#include <algorithm>
+#include <cmath>
+#include <new>
 #include <vector>
 
 #include "base/exceptions.h"
@@ -10,6 +13,7 @@
 #include "formula/calc_context.h"
 #include "formula/parser.h"
 #include "model/workbook.h"
+#include "numformat/date_time.h"
 #include "model/worksheet.h"
 
 namespace cellora {
@@ -28,17 +32,13 @@ struct TsDependencySignal {
 constexpr uint32_t kNestedDepthBudget = 2048;
 constexpr uint32_t kMaxNestedFormulas = 96;
 
-struct TsCalcContext {
+struct TsDriverState {
   uint32_t NestedDepth = 0;
   uint32_t NestedCount = 0;
   int Drivers = 0;
   bool Suspending = false;
 };
-TsCalcContext g_ctx;
-
-std::string CircularMessage(const TsFormula& f) {
-  return fmt::sprintf(msg::kCircularReference, GetCellString(f.Row, f.Col, rfAllRelative));
-}
+TsDriverState g_ctx;
 
 const TsFormula* g_current = nullptr;
 TsWorksheet* g_currentSheet = nullptr;
@@ -62,30 +62,98 @@ class TsCurrentFormulaScope {
   TsWorksheet* savedSheet_;
 };
 
+// Keeps a formula on the chain of formulas being evaluated while it is.
+class TsChainScope {
+ public:
+  TsChainScope(TsCalcContext& ctx, TsWorksheet& sheet, TsFormula& f) : ctx_(ctx) {
+    ctx_.Chain.emplace_back(&sheet, &f);
+  }
+  ~TsChainScope() { ctx_.Chain.pop_back(); }
+  TsChainScope(const TsChainScope&) = delete;
+  TsChainScope& operator=(const TsChainScope&) = delete;
+
+ private:
+  TsCalcContext& ctx_;
+};
+
+std::string QualifiedCell(const TsWorksheet& sheet, const TsFormula& f) {
+  return sheet.Name() + "!" + GetCellString(f.Row, f.Col, rfAllRelative);
+}
+
+// At most this many circular references are logged per calculation pass.
+constexpr size_t kMaxCycleLogs = 100;
+
+// A formula being evaluated is needed again: the formulas of the chain from it to the formula
+// asking for it form a cycle. They are remembered (and logged); the reading goes on with the
+// cell's present value, and each member stores #CIRC! when it finishes, or, with iterative
+// calculation, its value, which the iteration then refines.
+void NoteCycle(TsWorksheet& sheet, TsFormula& f) {
+  TsCalcContext& ctx = CalcContextOf(sheet.Book());
+  std::vector<TsCalcContext::TsFormulaAt> members;
+  auto same = [&](const TsCalcContext::TsFormulaAt& a) { return a.second == &f; };
+  auto inChain = std::find_if(ctx.Chain.begin(), ctx.Chain.end(), same);
+  if (inChain != ctx.Chain.end()) {
+    members.assign(inChain, ctx.Chain.end());
+  } else {
+    // Waiting on the driver's work stack: everything above it there waits for it too.
+    if (ctx.DriverStack) {
+      auto inStack = std::find_if(ctx.DriverStack->begin(), ctx.DriverStack->end(), same);
+      members.assign(inStack, ctx.DriverStack->end());
+    }
+    members.insert(members.end(), ctx.Chain.begin(), ctx.Chain.end());
+    if (members.empty()) members.emplace_back(&sheet, &f);
+  }
+  for (const auto& m : members) {
+    if (!ctx.InCycle.insert(m.second).second) continue;
+    ctx.CycleMembers.push_back(m);
+    if (ctx.CycleLogCount++ < kMaxCycleLogs)
+      sheet.Book().AddErrorMsg(fmt::sprintf(msg::kCircularReference, QualifiedCell(*m.first, *m.second)));
+  }
+}
+
 void CalcOne(TsWorksheet& sheet, TsFormula& f) {
   TsSpreadsheetParser& parser = FormulaParser(sheet, f);
+  TsWorkbook& book = sheet.Book();
+  TsCalcContext& ctx = CalcContextOf(book);
   TsCurrentFormulaScope current(sheet, f);
+  TsChainScope chain(ctx, sheet, f);
   f.CalcState = csCalculating;
   TsExpressionResult result;
-  parser.EvaluateInto(result);
+  try {
+    parser.EvaluateInto(result);
+  } catch (const std::bad_alloc&) {
+    // A calculation that needs more memory than there is fails in its cell, not in the program.
+    result = TsExpressionResult();
+    MakeErrorResult(result, errOverflow);
+    book.AddErrorMsg(fmt::sprintf(msg::kCalcOutOfMemory, QualifiedCell(sheet, f)));
+  }
   if (f.Text.empty()) f.Text = parser.Expression(fdExcelA1);
+  if (!ctx.InCycle.empty() && !book.CalcSettings.Iterate && ctx.InCycle.count(&f))
+    MakeErrorResult(result, errCircularRef);
   StoreFormulaResult(sheet, f, result);
   f.CalcState = csCalculated;
 }
 
 // Calculates `f` and, first, every formula its evaluation turns out to need.
 void RunDriver(TsWorksheet& sheet, TsFormula& f) {
-  TsCalcContext saved = g_ctx;
+  TsDriverState saved = g_ctx;
   g_ctx.NestedDepth = 0;
   g_ctx.NestedCount = 0;
   g_ctx.Suspending = false;
   ++g_ctx.Drivers;
+  TsCalcContext& book = CalcContextOf(sheet.Book());
   struct TRestore {
-    TsCalcContext& ctx;
-    TsCalcContext saved;
-    ~TRestore() { ctx = saved; }
-  } restore{g_ctx, saved};
+    TsDriverState& ctx;
+    TsDriverState saved;
+    TsCalcContext& book;
+    const std::vector<TsCalcContext::TsFormulaAt>* savedStack;
+    ~TRestore() {
+      ctx = saved;
+      book.DriverStack = savedStack;
+    }
+  } restore{g_ctx, saved, book, book.DriverStack};
   std::vector<std::pair<TsWorksheet*, TsFormula*>> stack;
+  book.DriverStack = &stack;
   stack.emplace_back(&sheet, &f);
   while (!stack.empty()) {
     auto [s, g] = stack.back();
@@ -169,15 +237,42 @@ bool CurrentFormulaCell(uint32_t& row, uint32_t& col) {
 
 TsWorksheet* CurrentFormulaSheet() { return g_current ? g_currentSheet : nullptr; }
 
+namespace {
+
+// A number result in a workbook of the 1904 date system: formulas count dates from 1904-01-01,
+// cells keep days since 1899-12-30 (as the readers store them). A date result, or a number in a
+// cell formatted as a date, is stored converted, as a date; false for anything else.
+bool StoreAs1904Date(TsWorksheet& sheet, PCell cell, double v, bool isDate) {
+  TsWorkbook& book = sheet.Book();
+  if (!book.CalcSettings.Date1904 || (v >= 0 && v < 1)) return false;
+  const TsCellFormat* format = book.GetPointerToCellFormat(cell->FormatIndex);
+  const TsNumFormatParams* params = format && format->UsedFormattingFields.Contains(uffNumberFormat)
+                                        ? book.GetNumberFormat(format->NumberFormatIndex)
+                                        : nullptr;
+  if (params && params->IsTimeIntervalFormat()) return false;
+  if (!isDate && !(params && params->IsDateTimeFormat())) return false;
+  sheet.WriteDateTime(cell, v + kDate1904Offset);
+  return true;
+}
+
+}  // namespace
+
 void StoreFormulaResult(TsWorksheet& sheet, TsFormula& formula, const TsExpressionResult& r) {
   PCell cell = sheet.GetCell(formula.Row, formula.Col);
   TsFormulaLockGuard lock(sheet.Book());
   switch (r.ResultType) {
     case rtEmpty: sheet.WriteBlank(cell, true); break;
     case rtBoolean: sheet.WriteBoolValue(cell, r.BoolValue); break;
-    case rtInteger: sheet.WriteNumber(cell, static_cast<double>(r.IntValue)); break;
-    case rtFloat: sheet.WriteNumber(cell, r.FloatValue); break;
-    case rtDateTime: sheet.WriteDateTime(cell, r.DateTimeValue); break;
+    case rtInteger:
+      if (!StoreAs1904Date(sheet, cell, static_cast<double>(r.IntValue), false))
+        sheet.WriteNumber(cell, static_cast<double>(r.IntValue));
+      break;
+    case rtFloat:
+      if (!StoreAs1904Date(sheet, cell, r.FloatValue, false)) sheet.WriteNumber(cell, r.FloatValue);
+      break;
+    case rtDateTime:
+      if (!StoreAs1904Date(sheet, cell, r.DateTimeValue, true)) sheet.WriteDateTime(cell, r.DateTimeValue);
+      break;
     case rtString: sheet.WriteText(cell, r.StrValue); break;
     case rtHyperlink: {
       std::string_view v = r.StrValue;
@@ -211,7 +306,7 @@ void StoreFormulaResult(TsWorksheet& sheet, TsFormula& formula, const TsExpressi
 
 void EnsureFormulaCalculated(TsWorksheet& sheet, TsFormula& formula) {
   if (formula.CalcState == csCalculated) return;
-  if (formula.CalcState == csCalculating) throw ECalcEngine(CircularMessage(formula));
+  if (formula.CalcState == csCalculating) return NoteCycle(sheet, formula);
   if (sheet.Book().Options.Contains(boIgnoreFormulas)) return;
   if (g_ctx.Drivers == 0) return RunDriver(sheet, formula);
   uint32_t depth = FormulaParser(sheet, formula).TreeDepth() + 1;
@@ -264,6 +359,65 @@ void CalcFormulas(TsWorkbook& book) {
     for (TsFormula* f : sheet.Formulas)
       if (f->CalcState == csNotCalculated) RunDriver(sheet, *f);
   }
+  if (CalcContextOf(book).CycleMembers.empty() || !book.CalcSettings.Iterate) return;
+  std::vector<std::pair<TsWorksheet*, TsFormula*>> all;
+  for (int32_t i = 0; i < book.GetWorksheetCount(); ++i) {
+    TsWorksheet* sheet = book.GetWorksheetByIndex(i);
+    for (TsFormula* f : sheet->Formulas) all.emplace_back(sheet, f);
+  }
+  FinishCircularReferences(book, all);
+}
+
+namespace {
+
+// A cell's value for the convergence test of iterative calculation; NaN when not a number.
+double IterationValue(TsWorksheet& sheet, const TsFormula& f) {
+  const TCell* cell = sheet.FindCell(f.Row, f.Col);
+  if (!cell) return 0;
+  switch (cell->ContentType) {
+    case cctNumber: return cell->NumberValue;
+    case cctDateTime: return cell->DateTimeValue;
+    case cctBool: return cell->BoolValue ? 1 : 0;
+    case cctEmpty: return 0;
+    default: return std::nan("");
+  }
+}
+
+}  // namespace
+
+void FinishCircularReferences(TsWorkbook& book,
+                              const std::vector<std::pair<TsWorksheet*, TsFormula*>>& formulas) {
+  TsCalcContext& ctx = CalcContextOf(book);
+  if (ctx.CycleMembers.empty() || !book.CalcSettings.Iterate) return;
+  const TsCalcSettings& settings = book.CalcSettings;
+  const std::vector<TsCalcContext::TsFormulaAt> members = ctx.CycleMembers;
+  TsCalcGuard calc(book);
+  // The pass was the first round; each further round calculates every member once, reading
+  // the others' latest values, until no value moves by more than the tolerance.
+  for (int32_t round = 1; round < settings.IterateCount; ++round) {
+    double change = 0;
+    for (auto [sheet, f] : members) {
+      const double before = IterationValue(*sheet, *f);
+      f->CalcState = csNotCalculated;
+      RunDriver(*sheet, *f);
+      const double after = IterationValue(*sheet, *f);
+      if (std::isnan(before) || std::isnan(after)) {
+        if (std::isnan(before) != std::isnan(after)) change = HUGE_VAL;
+      } else {
+        change = std::max(change, std::fabs(after - before));
+      }
+    }
+    if (change <= settings.IterateDelta) break;
+  }
+  // Formulas outside the cycles that read them were calculated with the first round's values.
+  std::vector<std::pair<TsWorksheet*, TsFormula*>> others;
+  for (auto [sheet, f] : formulas) {
+    if (ctx.InCycle.count(f)) continue;
+    f->CalcState = csNotCalculated;
+    others.emplace_back(sheet, f);
+  }
+  for (auto [sheet, f] : others)
+    if (f->CalcState == csNotCalculated) RunDriver(*sheet, *f);
 }
 
 }  // namespace cellora

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "formula/calculation.h"
 #include "formula/parser.h"
 #include "model/cell_references.h"
 #include "numformat/date_time.h"
@@ -395,6 +396,18 @@ void DereferenceCell(const TsExpressionResult& r, TsExpressionResult& out) {
 double DateSystemOffset(const TsWorksheet* sheet) {
   const TsWorkbook* book = sheet ? sheet->Workbook() : nullptr;
   return book && book->CalcSettings.Date1904 ? kDate1904Offset : 0.0;
+}
+
+bool FormulaUses1904() { return DateSystemOffset(CurrentFormulaSheet()) != 0; }
+
+double ModelToFormulaSerial(double model) {
+  if (FormulaUses1904()) return model - kDate1904Offset;
+  return model < 61 ? model - 1 : model;
+}
+
+double FormulaToModelSerial(double serial) {
+  if (FormulaUses1904()) return serial + kDate1904Offset;
+  return serial < 60 ? serial + 1 : serial;
 }
 
 double CellDateSerial(const TCell& cell) {

@@ -155,6 +155,15 @@ double CellDateSerial(const TCell& cell);
 // Days between the epochs of the workbook's date system and the model's (1462 or 0).
 double DateSystemOffset(const TsWorksheet* sheet);
 
+// Date serials of formulas against the model's days since 1899-12-30, in the date system of the
+// formula being calculated. In the 1900 system serial 1 is 1900-01-01 and 60 the leap day
+// 1900-02-29 that older programs keep, so serials below 61 are one less than the model's; in the
+// 1904 system serial 0 is 1904-01-01.
+double ModelToFormulaSerial(double model);
+double FormulaToModelSerial(double serial);
+// True when the formula being calculated uses the 1904 date system.
+bool FormulaUses1904();
+
 // Array values and results: an item as a result value, a result (a cell read, an array's first
 // value) as an item.
 void ItemToResult(const TsArrayItem& item, TsExpressionResult& out);

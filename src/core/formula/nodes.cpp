@@ -847,6 +847,8 @@ void TsFunctionExprNode::CallFunction(TsExpressionResult& result) {
     MakeErrorResult(result, errOverflow);
   else if (result.ResultType == rtDateTime && !std::isfinite(result.DateTimeValue))
     MakeErrorResult(result, errOverflow);
+  else if (result.ResultType == rtString && ExceedsTextLimit(result.StrValue))
+    MakeErrorResult(result, errWrongType);
 }
 
 void TsFunctionExprNode::GetNodeValue(TsExpressionResult& result) { CallFunction(result); }

@@ -159,6 +159,26 @@ TEST(EditSession, ChainsAndVolatileFormulasFollowTheChange) {
   EXPECT_NE(rand, Text(*s, "C1"));
 }
 
+// A formula typed into a cycle gives its members #CIRC!; the rest of the workbook calculates,
+// and breaking the cycle (or undoing it) brings the values back.
+TEST(EditSession, CircularReferencesShowAnErrorUntilBroken) {
+  auto s = NewSession();
+  Type(*s, "A1", "1");
+  Type(*s, "B1", "=A1+C1");
+  Type(*s, "C1", "=B1*2");
+  EXPECT_EQ("#CIRC!", Text(*s, "B1"));
+  EXPECT_EQ("#CIRC!", Text(*s, "C1"));
+  Type(*s, "D1", "=A1*5");
+  EXPECT_EQ("5", Text(*s, "D1"));
+  Type(*s, "C1", "3");
+  EXPECT_EQ("4", Text(*s, "B1"));
+  s->Undo();
+  EXPECT_EQ("#CIRC!", Text(*s, "B1"));
+  s->Undo();  // D1
+  s->Undo();  // C1
+  EXPECT_EQ("1", Text(*s, "B1"));
+}
+
 TEST(EditSession, OneNotificationPerActionTellsEditsFromResults) {
   auto s = NewSession();
   TCountingListener listener;

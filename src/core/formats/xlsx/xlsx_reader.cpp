@@ -119,9 +119,26 @@ void TsSpreadOOXMLReader::ReadFromStream(TStream& stream, const std::string& pas
   }
 }
 
+// The date system and iterative calculation: what the formula engine needs to calculate as the
+// file's author did.
+void TsSpreadOOXMLReader::ReadCalcSettings(const pugi::xml_node& root) {
+  TsCalcSettings& settings = workbook_.CalcSettings;
+  settings.Date1904 = date1904_;
+  pugi::xml_node calc = Child(root, "calcPr");
+  if (!calc) return;
+  settings.Iterate = ParseBool(calc.attribute("iterate").value(), false);
+  int64_t count = 0;
+  if (ParseInt(calc.attribute("iterateCount").value(), count) && count >= 1 && count <= 32767)
+    settings.IterateCount = static_cast<int32_t>(count);
+  double delta = 0;
+  if (ParseDouble(calc.attribute("iterateDelta").value(), delta) && delta >= 0)
+    settings.IterateDelta = delta;
+}
+
 void TsSpreadOOXMLReader::ReadWorkbookPart(const pugi::xml_node& root) {
   if (pugi::xml_node pr = Child(root, "workbookPr"))
     date1904_ = ParseBool(pr.attribute("date1904").value(), false);
+  ReadCalcSettings(root);
   // An element without attributes (as some writers always add) protects nothing.
   if (Child(root, "workbookProtection").first_attribute()) LogNotKept("workbook protection");
   ReadSheetList(Child(root, "sheets"));

@@ -85,6 +85,7 @@ class TsSpreadOOXMLReader : public TsCustomSpreadReader {
   bool LoadPart(const std::string& name, pugi::xml_document& doc);
   TRelationships ReadRelationships(const std::string& sourcePart);
   void ReadWorkbookPart(const pugi::xml_node& root);
+  void ReadCalcSettings(const pugi::xml_node& root);
   void ReadSheetList(const pugi::xml_node& sheets);
   void ReadDefinedNames(const pugi::xml_node& names);
   void ReadDefinedName(const pugi::xml_node& node);

@@ -25,6 +25,16 @@ using namespace xlsx;
 
 namespace {
 
+// Calculation settings: iterative calculation when the workbook asks for it. Dates are written
+// in the 1900 date system, whatever the file read had.
+std::string CalcPrElement(const TsCalcSettings& settings) {
+  if (!settings.Iterate) return "<calcPr calcId=\"114210\" />";
+  std::string delta;
+  AppendDouble(delta, settings.IterateDelta);
+  return fmt::format("<calcPr calcId=\"114210\" iterate=\"1\" iterateCount=\"{}\" iterateDelta=\"{}\" />",
+                     settings.IterateCount, delta);
+}
+
 constexpr std::string_view kXmlDecl = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n";
 constexpr std::string_view kXmlDeclCrLf = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n";
 
@@ -528,6 +538,11 @@ void TsSpreadOOXMLWriter::WriteFormula(TStream&, uint32_t row, uint32_t col, con
       value = cell->BoolValue ? "1" : "0";
       break;
     case cctError:
+      // A formula in a circular reference is saved with 0, as other programs expect.
+      if (cell->ErrorValue == errCircularRef) {
+        value = "0";
+        break;
+      }
       type = "e";
       value = ErrorText(cell->ErrorValue);
       break;
@@ -622,7 +637,8 @@ std::string TsSpreadOOXMLWriter::WorkbookPart() {
     for (int32_t i = 0; i < local.Count(); ++i) addName(local.Item(i), s);
   }
   if (!names.empty()) out += "<definedNames>" + names + "</definedNames>";
-  out += "<calcPr calcId=\"114210\" /></workbook>";
+  out += CalcPrElement(workbook_.CalcSettings);
+  out += "</workbook>";
   return out;
 }
 

@@ -143,7 +143,11 @@ bool DateArg(const TsExpressionResult& a, double& serial, TsExpressionResult& re
   TsExpressionResult v;
   DereferenceCell(a, v);
   if (v.ResultType == rtString) {
-    if (TextToFloat(v.StrValue, serial) || TextToDateSerial(v.StrValue, serial, ArgSettings(a))) return true;
+    if (TextToFloat(v.StrValue, serial)) return true;
+    if (TextToDateSerial(v.StrValue, serial, ArgSettings(a))) {
+      if (serial >= 1) serial = ModelToFormulaSerial(serial);  // a time alone stays as it is
+      return true;
+    }
     return Fail(result, errWrongType);
   }
   return NumberArg(v, serial, result);

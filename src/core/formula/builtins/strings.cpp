@@ -80,7 +80,7 @@ void FnConcatenate(TResult& result, const TArgs& args) {
   for (const TResult& a : args) {
     if (!TextArg(a, part, result)) return;
     s += part;
-    if (static_cast<int64_t>(s.size()) > 4 * kMaxTextLength) return MakeErrorResult(result, errWrongType);
+    if (ExceedsTextLimit(s)) return MakeErrorResult(result, errWrongType);
   }
   MakeStringResult(result, std::move(s));
 }
@@ -159,7 +159,9 @@ void FnReplace(TResult& result, const TArgs& args) {
     return;
   size_t from = Utf8Offset(s, static_cast<size_t>(start - 1));
   size_t to = from + Utf8Offset(std::string_view(s).substr(from), static_cast<size_t>(count));
-  MakeStringResult(result, s.substr(0, from) + repl + s.substr(to));
+  std::string out = s.substr(0, from) + repl + s.substr(to);
+  if (ExceedsTextLimit(out)) return MakeErrorResult(result, errWrongType);
+  MakeStringResult(result, std::move(out));
 }
 
 void FnRept(TResult& result, const TArgs& args) {
@@ -188,8 +190,11 @@ void FnSubstitute(TResult& result, const TArgs& args) {
     ++hit;
     out.append(s, pos, p - pos);
     out += nth == 0 || hit == nth ? to : from;
+    // Stops long before the text could grow without bound (a character takes at most 4 bytes).
+    if (out.size() > 4 * static_cast<size_t>(kMaxTextLength)) return MakeErrorResult(result, errWrongType);
   }
   out.append(s, pos);
+  if (ExceedsTextLimit(out)) return MakeErrorResult(result, errWrongType);
   MakeStringResult(result, std::move(out));
 }
 

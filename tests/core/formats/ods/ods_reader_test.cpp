@@ -137,6 +137,25 @@ TEST_F(OdsReader, AFormulaThatCannotBeReadIsLoggedAndWrittenBack) {
   EXPECT_NE(content.find("table:formula=\"of:=SUM(1;*2)\""), std::string::npos);
 }
 
+// The date system and iterative calculation reach the formula engine; iteration is kept on save.
+TEST_F(OdsReader, CalculationSettings) {
+  TsWorkbook book;
+  testing::ReadOdsBytes(book, MakeOdsPackage("",
+      "<table:calculation-settings><table:null-date table:date-value=\"1904-01-01\"/>"
+      "<table:iteration table:status=\"enable\" table:steps=\"40\" table:minimum-difference=\"0.5\"/>"
+      "</table:calculation-settings><table:table table:name=\"S\"/>"));
+  EXPECT_TRUE(book.CalcSettings.Date1904);
+  EXPECT_TRUE(book.CalcSettings.Iterate);
+  EXPECT_EQ(book.CalcSettings.IterateCount, 40);
+  EXPECT_DOUBLE_EQ(book.CalcSettings.IterateDelta, 0.5);
+  TsWorkbook back;
+  testing::ReadOdsBytes(back, testing::WriteOdsBytes(book));
+  EXPECT_TRUE(back.CalcSettings.Iterate);
+  EXPECT_EQ(back.CalcSettings.IterateCount, 40);
+  EXPECT_DOUBLE_EQ(back.CalcSettings.IterateDelta, 0.5);
+  EXPECT_FALSE(back.CalcSettings.Date1904) << "dates are written from 1899-12-30";
+}
+
 TEST_F(OdsReader, DatesTimesAndNullDate) {
   const std::string styles =
       "<number:date-style style:name=\"D\"><number:year number:style=\"long\"/><number:text>-"

@@ -93,6 +93,28 @@ TEST(XlsxReader, DateSystemsAndTimes) {
   }
 }
 
+// The date system and iterative calculation reach the formula engine; iteration is kept on save.
+TEST(XlsxReader, CalculationSettings) {
+  TsWorkbook book;
+  ReadPackage(book, MakePackage(MinimalPackage(
+                        {"<sheetData/>"},
+                        "<workbookPr date1904=\"1\"/><calcPr calcId=\"1\" iterate=\"1\" iterateCount=\"50\" "
+                        "iterateDelta=\"0.01\"/>")));
+  EXPECT_TRUE(book.CalcSettings.Date1904);
+  EXPECT_TRUE(book.CalcSettings.Iterate);
+  EXPECT_EQ(book.CalcSettings.IterateCount, 50);
+  EXPECT_DOUBLE_EQ(book.CalcSettings.IterateDelta, 0.01);
+  TsWorkbook back;
+  ReadPackage(back, testing::WritePackage(book));
+  EXPECT_TRUE(back.CalcSettings.Iterate);
+  EXPECT_EQ(back.CalcSettings.IterateCount, 50);
+  EXPECT_DOUBLE_EQ(back.CalcSettings.IterateDelta, 0.01);
+  EXPECT_FALSE(back.CalcSettings.Date1904) << "dates are written in the 1900 system";
+  TsWorkbook plain;
+  ReadPackage(plain, MakePackage(MinimalPackage({"<sheetData/>"})));
+  EXPECT_EQ(plain.CalcSettings, TsCalcSettings());
+}
+
 TEST(XlsxReader, SharedFormulasAreKeyedBySheet) {
   // Both sheets use si="0": each child takes the master of its own sheet.
   auto sheet = [](const char* master) {
