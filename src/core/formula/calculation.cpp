@@ -191,6 +191,12 @@ class TsNestedCalcGuard {
   uint32_t depth_;
 };
 
+// A text result; an empty one ("") stays a text, which COUNTA counts and ISBLANK does not.
+void StoreText(TsWorksheet& sheet, PCell cell, std::string_view text) {
+  sheet.WriteText(cell, text);
+  if (text.empty() && cell->ContentType == cctEmpty) cell->ContentType = cctUTF8String;
+}
+
 void StoreCellCopy(TsWorksheet& sheet, PCell cell, const TsExpressionResult& r) {
   TsWorksheet* source = nullptr;
   TsWorkbook& book = sheet.Book();
@@ -207,7 +213,7 @@ void StoreCellCopy(TsWorksheet& sheet, PCell cell, const TsExpressionResult& r) 
     case cctError: return sheet.WriteErrorValue(cell, src->ErrorValue);
     case cctUTF8String: {
       std::string text(src->UTF8StringValue());  // the source may be this very cell
-      return sheet.WriteText(cell, text);
+      return StoreText(sheet, cell, text);
     }
     default: return sheet.WriteBlank(cell, true);
   }
@@ -273,7 +279,7 @@ void StoreFormulaResult(TsWorksheet& sheet, TsFormula& formula, const TsExpressi
     case rtDateTime:
       if (!StoreAs1904Date(sheet, cell, r.DateTimeValue, true)) sheet.WriteDateTime(cell, r.DateTimeValue);
       break;
-    case rtString: sheet.WriteText(cell, r.StrValue); break;
+    case rtString: StoreText(sheet, cell, r.StrValue); break;
     case rtHyperlink: {
       std::string_view v = r.StrValue;
       size_t p = v.find(kHyperlinkSeparator);

@@ -102,6 +102,23 @@ TEST(CalculationTest, IterativeCalculationRunsTheCycle) {
   }
 }
 
+// A formula giving "" leaves an empty text, not an empty cell.
+TEST(CalculationTest, EmptyTextResultsStayTexts) {
+  test::TFormulaBook fx;
+  fx.SetFormula("A1", "=IF(1,\"\",1)");
+  fx.SetFormula("B1", "=COUNTA(A1)");
+  fx.SetFormula("C1", "=ISBLANK(A1)");
+  fx.SetFormula("D1", "=A1=\"\"");
+  fx.SetFormula("E1", "=COUNTBLANK(A1:A2)");
+  fx.SetFormula("F1", "=A1");
+  fx.SetFormula("G1", "=COUNTA(F1,A2)");
+  fx.Book.CalcFormulas();
+  const std::pair<const char*, const char*> expected[] = {
+      {"A1", "\"\""}, {"B1", "1"}, {"C1", "FALSE"}, {"D1", "TRUE"},
+      {"E1", "2"},    {"F1", "\"\""}, {"G1", "1"}};
+  for (auto [at, v] : expected) EXPECT_EQ(fx.Show(at), v) << at;
+}
+
 TEST(CalculationTest, ReferencedFormulasAreCalculatedFirstAndOnlyOnce) {
   test::TFormulaBook fx;
   static int calls = 0;
