@@ -105,7 +105,10 @@ bool NumberArg(const TsExpressionResult& a, double& x, TsExpressionResult& resul
     case rtString: case rtHyperlink: {
       std::string s = ResultToString(v);
       if (TextToFloat(s, x)) break;
-      if (TextToDateSerial(s, x, ArgSettings(a))) break;
+      if (TextToDateSerial(s, x, ArgSettings(a))) {
+        if (x >= 1) x = ModelToFormulaSerial(x);  // a time alone stays as it is
+        break;
+      }
       return Fail(result, errWrongType);
     }
     default: return Fail(result, errWrongType);

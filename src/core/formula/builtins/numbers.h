@@ -20,8 +20,9 @@ struct TsNumberRules {
   bool CountBooleans = false;     // the "A" functions: booleans in references count as 1/0
 };
 
-// Calls f(x) for every number of the arguments. Numbers and booleans written directly count;
-// texts written directly give #VALUE! (false, with the error in result).
+// Calls f(x) for every number of the arguments. Numbers and booleans written directly count, and
+// so do texts given directly that read as numbers or dates (SUM("7") is 7); other such texts give
+// #VALUE! (false, with the error in result).
 template <class F>
 bool ForEachNumber(const TsExprParameterArray& args, TsExpressionResult& result, F&& f,
                    const TsNumberRules& rules = {});
@@ -114,7 +115,6 @@ bool ForEachNumber(const TsExprParameterArray& args, TsExpressionResult& result,
         break;
       }
       case rtMissingArg: case rtEmpty: break;
-      case rtString: case rtHyperlink: return MakeErrorResult(result, errWrongType), false;
       case rtError:
         if (rules.SkipErrors) break;
         return MakeErrorResult(result, a.ErrorValue), false;
