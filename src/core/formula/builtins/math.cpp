@@ -28,9 +28,11 @@ void Unary(TResult& result, const TArgs& args, F f, D inDomain) {
 bool Any(double) { return true; }
 
 // A multiple of a step as the quotient suggests; quotients within rounding noise of a whole
-// number count as that number (3.3/1.1 is 3, not 3.0000000000000004).
+// number count as that number (3.3/1.1 is 3, not 3.0000000000000004). Tiny quotients are no
+// noise around 0: CEILING(1E-20,1) is 1.
 double SnapQuotient(double q) {
   double r = std::round(q);
+  if (r == 0) return q;
   return std::fabs(q - r) <= 1e-12 * std::max(1.0, std::fabs(q)) ? r : q;
 }
 
