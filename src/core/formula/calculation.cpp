@@ -83,6 +83,48 @@ std::string QualifiedCell(const TsWorksheet& sheet, const TsFormula& f) {
 // At most this many circular references are logged per calculation pass.
 constexpr size_t kMaxCycleLogs = 100;
 
+void StoreText(TsWorksheet& sheet, PCell cell, std::string_view text);
+
+// The result of an array formula over its target: element by element (a single row, column or
+// value repeats; beyond a smaller array the cells get #N/A). The formula's own cell takes the
+// first element; the other cells of the target hold values only.
+void StoreArrayResult(TsWorksheet& sheet, TsFormula& f, const TsExpressionResult& r) {
+  TsErrorValue error = errOK;
+  TsExpressionResult value = r;
+  if (value.ResultType == rtCell) FirstValue(value);
+  TsArrayPtr array = ToArray(value, error);
+  if (!array) {
+    TsExpressionResult e;
+    MakeErrorResult(e, error);
+    return StoreFormulaResult(sheet, f, e);
+  }
+  const TsArrayItem missing = TsArrayItem::OfError(errArgError);
+  TsFormulaLockGuard lock(sheet.Book());
+  for (uint32_t i = 0; i < f.ArrayRows; ++i) {
+    for (uint32_t j = 0; j < f.ArrayCols; ++j) {
+      const TsArrayItem& item = BroadcastItem(*array, i, j, missing);
+      TsExpressionResult v;
+      if (item.Type == rtEmpty) MakeFloatResult(v, 0);  // an empty element shows as 0
+      else ItemToResult(item, v);
+      if (i == 0 && j == 0) {
+        StoreFormulaResult(sheet, f, v);
+        continue;
+      }
+      const uint64_t row = uint64_t{f.Row} + i, col = uint64_t{f.Col} + j;
+      if (row > UINT32_MAX - 1 || col > UINT32_MAX - 1) continue;
+      PCell cell = sheet.GetCell(static_cast<uint32_t>(row), static_cast<uint32_t>(col));
+      if (sheet.HasFormula(cell)) continue;  // never overwrite another formula
+      switch (v.ResultType) {
+        case rtBoolean: sheet.WriteBoolValue(cell, v.BoolValue); break;
+        case rtFloat: sheet.WriteNumber(cell, v.FloatValue); break;
+        case rtString: StoreText(sheet, cell, v.StrValue); break;
+        case rtError: sheet.WriteErrorValue(cell, v.ErrorValue); break;
+        default: sheet.WriteBlank(cell, true); break;
+      }
+    }
+  }
+}
+
 // A formula being evaluated is needed again: the formulas of the chain from it to the formula
 // asking for it form a cycle. They are remembered (and logged); the reading goes on with the
 // cell's present value, and each member stores #CIRC! when it finishes, or, with iterative
@@ -120,6 +162,13 @@ void CalcOne(TsWorksheet& sheet, TsFormula& f) {
   f.CalcState = csCalculating;
   TsExpressionResult result;
   try {
+    // An array formula reads its ranges as arrays.
+    struct TModeScope {
+      TsSpreadsheetParser& p;
+      bool saved;
+      ~TModeScope() { p.ArrayMode = saved; }
+    } mode{parser, parser.ArrayMode};
+    parser.ArrayMode = f.IsArray();
     parser.EvaluateInto(result);
   } catch (const std::bad_alloc&) {
     // A calculation that needs more memory than there is fails in its cell, not in the program.
@@ -130,7 +179,8 @@ void CalcOne(TsWorksheet& sheet, TsFormula& f) {
   if (f.Text.empty()) f.Text = parser.Expression(fdExcelA1);
   if (!ctx.InCycle.empty() && !book.CalcSettings.Iterate && ctx.InCycle.count(&f))
     MakeErrorResult(result, errCircularRef);
-  StoreFormulaResult(sheet, f, result);
+  if (f.IsArray()) StoreArrayResult(sheet, f, result);
+  else StoreFormulaResult(sheet, f, result);
   f.CalcState = csCalculated;
 }
 

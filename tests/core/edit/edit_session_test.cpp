@@ -35,6 +35,11 @@ void Fixture(TsEditSession& s) {
   sh.WriteFontStyle(sh.GetCell(0, 0), {fssBold});
   sh.WriteColWidth(2, 30, suMillimeters);
   sh.HideRow(8);
+  sh.WriteFormula(1, 3, "SUM(A1:A2*{1;2})");   // D2, an array formula
+  sh.Formulas.FindFormula(1, 3)->ArrayRows = sh.Formulas.FindFormula(1, 3)->ArrayCols = 1;
+  sh.WriteFormula(0, 4, "A1:A2*2");             // E1:E2, an array formula over two cells
+  sh.Formulas.FindFormula(0, 4)->ArrayRows = 2;
+  sh.Formulas.FindFormula(0, 4)->ArrayCols = 1;
   TsWorksheet& two = *book.AddWorksheet("Two");
   two.WriteFormula(0, 0, "Sheet1!A1*10");
   book.SelectWorksheet(&sh);

@@ -168,5 +168,35 @@ TEST_F(ArraysTest, MalformedArrayConstantsDoNotParse) {
   }
 }
 
+// Array formulas read their ranges as arrays and fill their target with the result.
+TEST_F(ArraysTest, ArrayFormulasFillTheirTarget) {
+  auto arrayFormula = [&](const std::string& at, const std::string& text, uint32_t rows, uint32_t cols) {
+    fx.SetFormula(at, text);
+    uint32_t r, c;
+    ParseCellString(at, r, c);
+    TsFormula* f = fx.Sheet->Formulas.FindFormula(r, c);
+    ASSERT_NE(f, nullptr);
+    f->ArrayRows = rows;
+    f->ArrayCols = cols;
+  };
+  arrayFormula("G1", "=SUM(A1:A5*B1:B5)", 1, 1);
+  fx.SetFormula("G10", "=SUM(A1:A5*B1:B5)");  // the same as an ordinary formula: no row 10 there
+  arrayFormula("H1", "=A1:A3*2", 3, 1);
+  arrayFormula("I1", "={1,2}", 3, 3);
+  arrayFormula("M1", "=D1:E2", 2, 2);
+  arrayFormula("O1", "=IF(C1:C5=\"a\",A1:A5,\"\")", 5, 1);
+  fx.Book.CalcFormulas();
+  const std::pair<const char*, const char*> expected[] = {
+      {"G1", "550"}, {"G10", "#VALUE!"},
+      {"H1", "2"},   {"H2", "4"},     {"H3", "6"},
+      {"I1", "1"},   {"J1", "2"},     {"K1", "#N/A"}, {"I3", "1"}, {"J3", "2"},
+      {"M1", "1"},   {"N1", "2"},     {"M2", "3"},    {"N2", "4"},
+      {"O1", "1"},   {"O2", "\"\""},  {"O3", "3"},
+  };
+  for (auto [at, v] : expected) EXPECT_EQ(fx.Show(at), v) << at;
+  EXPECT_TRUE(fx.Sheet->HasFormula(fx.Sheet->FindCell(0, 7)));
+  EXPECT_FALSE(fx.Sheet->HasFormula(fx.Sheet->FindCell(1, 7))) << "the rest of the target holds values";
+}
+
 }  // namespace
 }  // namespace cellora

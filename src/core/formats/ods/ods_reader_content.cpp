@@ -687,6 +687,19 @@ void TsSpreadOpenDocReader::ReadFormulaCell(PCell cell, const pugi::xml_node& no
   if (!GetFormulaEngine()) return;
   // While reading, a formula that does not parse is logged and kept as written.
   sheet_->WriteFormula(cell, body, prefix == "msoxl" ? fdExcelA1 : fdOpenDocument);
+  ReadMatrixSpan(cell, node);
+}
+
+// A matrix (array) formula: the size of the area its result fills.
+void TsSpreadOpenDocReader::ReadMatrixSpan(PCell cell, const pugi::xml_node& node) {
+  const uint32_t rows = RepeatCount(node.attribute("table:number-matrix-rows-spanned").value(), limits_.MaxRowCount);
+  const uint32_t cols = RepeatCount(node.attribute("table:number-matrix-columns-spanned").value(), limits_.MaxColCount);
+  if (!node.attribute("table:number-matrix-rows-spanned") && !node.attribute("table:number-matrix-columns-spanned"))
+    return;
+  if (TsFormula* f = sheet_->Formulas.FindFormula(cell->Row, cell->Col)) {
+    f->ArrayRows = rows;
+    f->ArrayCols = cols;
+  }
 }
 
 }  // namespace cellora

@@ -818,6 +818,9 @@ void TsSpreadOpenDocWriter::WriteFormula(TStream&, uint32_t, uint32_t, const TCe
   *out_ << "<table:table-cell table:formula=\"";
   out_->EscapedAttr(text);
   *out_ << "\"";
+  if (formula && formula->IsArray())
+    *out_ << " table:number-matrix-columns-spanned=\"" << std::to_string(formula->ArrayCols)
+          << "\" table:number-matrix-rows-spanned=\"" << std::to_string(formula->ArrayRows) << "\"";
   if (workbook_.Options.Contains(boIgnoreFormulas)) {
     AppendStyle(cell);
     AppendSpans(cell);

@@ -125,6 +125,7 @@ class TsSpreadOOXMLReader : public TsCustomSpreadReader {
                 uint32_t& nextCol);
   void StoreValue(PCell cell, std::string_view type, bool hasValue, const std::string& value);
   void StoreFormula(PCell cell, const xlsx::TXmlTag& tag, const std::string& text);
+  void StoreArrayRange(PCell cell, const xlsx::TXmlTag& tag);
   void ReadSheetProtection(const pugi::xml_node& node);
   TsCryptoInfo ReadSheetPassword(const pugi::xml_node& node);
   void ReadMergeCells(const pugi::xml_node& merges);

@@ -551,7 +551,18 @@ void TsSpreadOOXMLWriter::WriteFormula(TStream&, uint32_t row, uint32_t col, con
   }
   CellStart(row, col, cell, type);
   std::string& out = *out_;
-  out += "><f>";
+  const TsFormula* f = sheet_->Formulas.FindFormula(cell->Row, cell->Col);
+  if (f && f->IsArray()) {
+    out += "><f t=\"array\" ref=\"";
+    AppendCellRef(out, row, col);
+    if (f->ArrayRows > 1 || f->ArrayCols > 1) {
+      out += ':';
+      AppendCellRef(out, row + f->ArrayRows - 1, col + f->ArrayCols - 1);
+    }
+    out += "\">";
+  } else {
+    out += "><f>";
+  }
   AppendXMLEscaped(out, formula);
   out += "</f>";
   if (!type.empty() || !value.empty()) {

@@ -156,6 +156,35 @@ TEST_F(OdsReader, CalculationSettings) {
   EXPECT_FALSE(back.CalcSettings.Date1904) << "dates are written from 1899-12-30";
 }
 
+// Matrix formulas keep the area they fill, read and written.
+TEST_F(OdsReader, MatrixFormulas) {
+  TsWorksheet& s = ReadTable(
+      "<table:table-row>" + FloatCell(1) + FloatCell(2) +
+      "<table:table-cell table:formula=\"of:=[.A1:.B1]*2\" table:number-matrix-columns-spanned=\"2\" "
+      "table:number-matrix-rows-spanned=\"1\" office:value-type=\"float\" office:value=\"2\"/>"
+      "<table:table-cell office:value-type=\"float\" office:value=\"4\"/>"
+      "<table:table-cell table:formula=\"of:=SUM([.A1:.B1]*{3;4})\" table:number-matrix-columns-spanned=\"1\" "
+      "table:number-matrix-rows-spanned=\"1\" office:value-type=\"float\" office:value=\"11\"/>"
+      "</table:table-row>");
+  const TsFormula* c1 = s.Formulas.FindFormula(0, 2);
+  ASSERT_TRUE(c1);
+  EXPECT_EQ(c1->ArrayRows, 1u);
+  EXPECT_EQ(c1->ArrayCols, 2u);
+  book_.CalcFormulas();
+  EXPECT_EQ(s.ReadAsNumber(0, 2), 2);
+  EXPECT_EQ(s.ReadAsNumber(0, 3), 4);
+  EXPECT_EQ(s.ReadAsNumber(0, 4), 11);
+  const std::string content = testing::OdsMember(testing::WriteOdsBytes(book_), "content.xml");
+  EXPECT_NE(content.find("table:number-matrix-columns-spanned=\"2\" table:number-matrix-rows-spanned=\"1\""),
+            std::string::npos) << content;
+  TsWorkbook back;
+  back.Options.Include(boReadFormulas);
+  testing::ReadOdsBytes(back, testing::WriteOdsBytes(book_));
+  const TsFormula* e1 = back.GetFirstWorksheet()->Formulas.FindFormula(0, 4);
+  ASSERT_TRUE(e1);
+  EXPECT_TRUE(e1->IsArray());
+}
+
 TEST_F(OdsReader, DatesTimesAndNullDate) {
   const std::string styles =
       "<number:date-style style:name=\"D\"><number:year number:style=\"long\"/><number:text>-"
