@@ -86,7 +86,7 @@ bool CellValue(const TCell* cell, TsExpressionResult& out) {
   switch (cell->ContentType) {
     case cctUTF8String: MakeStringResult(out, std::string(cell->UTF8StringValue())); return true;
     case cctNumber: MakeFloatResult(out, cell->NumberValue); return true;
-    case cctDateTime: MakeDateTimeResult(out, cell->DateTimeValue); return true;
+    case cctDateTime: MakeDateTimeResult(out, CellDateSerial(*cell)); return true;
     case cctBool: MakeBooleanResult(out, cell->BoolValue); return true;
     case cctError: MakeErrorResult(out, cell->ErrorValue); return true;
     default: return false;

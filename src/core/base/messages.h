@@ -119,7 +119,11 @@ inline constexpr const char* kNestingTooDeep = "Formula nesting exceeds %d level
 inline constexpr const char* kEndOfFormula = "end of formula";
 inline constexpr const char* kInvalidResultType = "\"%s\" is not a valid return type indicator";
 inline constexpr const char* kDuplicateIdentifier = "An identifier with name \"%s\" already exists.";
+inline constexpr const char* kExpectedRightBrace = "Expected right brace at position %d, but got %s";
+inline constexpr const char* kArrayRowsDiffer = "The rows of an array constant have different numbers of values at position %d";
+inline constexpr const char* kArrayValueExpected = "Expected a constant value in an array at position %d, but got %s";
 inline constexpr const char* kCircularReference = "Circular reference found when calculating worksheet formula in cell %s";
+inline constexpr const char* kCalcOutOfMemory = "Not enough memory to calculate the formula in cell %s";
 inline constexpr const char* kNoFormulaSpecified = "CalcFormula: no formula specified.";
 inline constexpr const char* kCalcFailedWhileReading = "Calculation failed after reading: %s";
 

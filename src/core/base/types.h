@@ -25,7 +25,9 @@ enum TCellContentType : uint8_t {
 
 enum TsErrorValue : uint8_t {
   errOK, errEmptyIntersection, errDivideByZero, errWrongType, errIllegalRef, errWrongName,
-  errOverflow, errArgError, errFormulaNotSupported
+  errOverflow, errArgError, errFormulaNotSupported,
+  // A formula in a circular reference (without iterative calculation); saved as 0.
+  errCircularRef
 };
 
 enum TsCellFlag : uint8_t { cfHasComment, cfHyperlink, cfMerged, cfHasFormula, cf3dFormula };

@@ -77,7 +77,7 @@ void TsCellBlockImage::Capture(const TsWorksheet& sheet, const std::vector<TsCel
           std::string text = f->Text;
           if (text.empty() && f->Parser) text = const_cast<TsWorksheet&>(sheet).ReadFormula(cell);
           textBytes_ += text.size();
-          formulas_.push_back({cell->Row, cell->Col, std::move(text)});
+          formulas_.push_back({cell->Row, cell->Col, std::move(text), f->ArrayRows, f->ArrayCols});
         }
       }
       if (cell->Flags.Contains(cfHasComment)) {
@@ -131,7 +131,11 @@ void TsCellBlockImage::Restore(TsWorksheet& sheet) const {
     PCell cell = sheet.Cells.FindOrAdd(saved.Row, saved.Col, added);
     *cell = saved;
   }
-  for (const TFormulaText& f : formulas_) sheet.Formulas.AddFormula(f.Row, f.Col, f.Text);
+  for (const TFormulaText& f : formulas_) {
+    PsFormula formula = sheet.Formulas.AddFormula(f.Row, f.Col, f.Text);
+    formula->ArrayRows = f.ArrayRows;
+    formula->ArrayCols = f.ArrayCols;
+  }
   for (const TsComment& c : comments_) sheet.Comments.AddComment(c.Row, c.Col, c.Text);
   for (const TsHyperlink& h : hyperlinks_)
     sheet.Hyperlinks.AddHyperlink(h.Row, h.Col, h.Target, h.Tooltip);

@@ -34,6 +34,7 @@ class TsCellBlockImage {
   struct TFormulaText {
     uint32_t Row, Col;
     std::string Text;
+    uint32_t ArrayRows = 0, ArrayCols = 0;
   };
   std::vector<TFormulaText> formulas_;
   std::vector<TsComment> comments_;

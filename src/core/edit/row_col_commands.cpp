@@ -163,6 +163,17 @@ std::unique_ptr<TsEditCommand> MakePageBreakCommand(int32_t sheet, bool isRow, u
 
 namespace {
 
+// A formula's text put back; an array formula stays one.
+void RewriteFormulaText(TsWorksheet& sheet, PCell cell, const std::string& text) {
+  const TsFormula* before = sheet.Formulas.FindFormula(cell->Row, cell->Col);
+  const uint32_t rows = before ? before->ArrayRows : 0, cols = before ? before->ArrayCols : 0;
+  sheet.WriteFormula(cell, text, fdExcelA1);
+  if (TsFormula* after = sheet.Formulas.FindFormula(cell->Row, cell->Col)) {
+    after->ArrayRows = rows;
+    after->ArrayCols = cols;
+  }
+}
+
 // Puts back what an insert or delete changed beyond moving things, and asks for the formulas
 // whose results may differ to be recalculated.
 void RestoreFromLog(TsEditContext& ctx, TsWorksheet& sheet, const TsRowColEditLog& log) {
@@ -176,7 +187,7 @@ void RestoreFromLog(TsEditContext& ctx, TsWorksheet& sheet, const TsRowColEditLo
   for (const TsRowColEditLog::TFormulaText& f : log.ChangedFormulas) {
     TsWorksheet* s = book.GetWorksheetByIndex(f.SheetIndex);
     PCell cell = s ? s->FindCell(f.Row, f.Col) : nullptr;
-    if (cell) s->WriteFormula(cell, f.Text, fdExcelA1);
+    if (cell) RewriteFormulaText(*s, cell, f.Text);
   }
   sheet.LeftPaneWidth = log.LeftPaneWidth;
   sheet.TopPaneHeight = log.TopPaneHeight;

@@ -205,7 +205,16 @@ void TsDeleteSheetCommand::Revert(TsEditContext& ctx) {
     TsWorksheet* other = book.GetWorksheetByIndex(f.Sheet);
     if (!other) continue;
     PCell cell = other->FindCell(f.Row, f.Col);
-    if (cell && other->ReadFormula(cell) != f.Text) other->WriteFormula(cell, f.Text, fdExcelA1);
+    if (cell && other->ReadFormula(cell) != f.Text) {
+      // An array formula stays one.
+      const TsFormula* before = other->Formulas.FindFormula(f.Row, f.Col);
+      const uint32_t rows = before ? before->ArrayRows : 0, cols = before ? before->ArrayCols : 0;
+      other->WriteFormula(cell, f.Text, fdExcelA1);
+      if (TsFormula* after = other->Formulas.FindFormula(f.Row, f.Col)) {
+        after->ArrayRows = rows;
+        after->ArrayCols = cols;
+      }
+    }
   }
   RestoreKeptState(book, kept_);
   book.StructureChanged();

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <memory>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "formula/lookup_index.h"
 #include "model/workbook.h"
@@ -18,13 +21,29 @@ class TsCalcContext : public TsWorkbookCalcState {
  public:
   // Called when a calculation pass starts: whatever a pass caches about cell contents is dropped,
   // since cells may have changed since the last pass.
-  void BeginCalculationPass() { Lookups.Clear(); }
+  void BeginCalculationPass() {
+    Lookups.Clear();
+    CycleMembers.clear();
+    InCycle.clear();
+    CycleLogCount = 0;
+  }
 
   // Which formulas read which cells (formula/dependents.cpp); built on first use.
   std::unique_ptr<TsDependencyIndex, TsDependencyIndexDeleter> Dependencies;
 
   // --- Lookup snapshots and indexes (VLOOKUP, MATCH, XLOOKUP, ...), one per range and pass ---
   TsLookupCache Lookups;
+
+  // --- Circular references (formula/calculation.cpp) ---
+  using TsFormulaAt = std::pair<TsWorksheet*, TsFormula*>;
+  // The formulas being evaluated, outermost first, and the waiting work stack of the running
+  // calculation driver: where a cycle is met, its members are found there.
+  std::vector<TsFormulaAt> Chain;
+  const std::vector<TsFormulaAt>* DriverStack = nullptr;
+  // The formulas of the cycles met in this pass, in the order they were found.
+  std::vector<TsFormulaAt> CycleMembers;
+  std::unordered_set<const TsFormula*> InCycle;
+  size_t CycleLogCount = 0;
 };
 
 // The workbook's calculation context, created on first use.

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace cellora {
 
@@ -30,8 +32,16 @@ void CalcFormulaAndPrecedents(TsWorksheet& sheet, TsFormula& formula);
 // Calculates every formula of the workbook, each at most once.
 void CalcFormulas(TsWorkbook& book);
 
-// Called by reference nodes: brings a referenced formula up to date, or raises the circular
-// reference error when it is being calculated.
+// After a calculation pass that met circular references, with iterative calculation asked for
+// by the workbook: calculates the cycles again up to the workbook's iteration count and
+// tolerance, then the given formulas outside the cycles, which read their values. Without
+// iteration the members of a cycle show #CIRC! and nothing is left to do.
+void FinishCircularReferences(TsWorkbook& book,
+                              const std::vector<std::pair<TsWorksheet*, TsFormula*>>& formulas);
+
+// Called by reference nodes: brings a referenced formula up to date. A formula that is being
+// calculated is part of a circular reference: it is noted (and logged), and its reader sees the
+// cell's present value.
 void EnsureFormulaCalculated(TsWorksheet& sheet, TsFormula& formula);
 void EnsureRangeCalculated(TsWorksheet& sheet, uint32_t row1, uint32_t col1, uint32_t row2,
                            uint32_t col2);

@@ -347,11 +347,12 @@ std::string RecalculateDependents(TsWorkbook& book, const std::vector<TsCellChan
       CalcFormulaAndPrecedents(*sheet, *f);
     } catch (const ECalcEngine& e) {
       if (error.empty()) error = e.what();
-      // A cycle leaves its members half-done: they keep their last values.
+      // A failed evaluation leaves its chain half-done: they keep their last values.
       for (auto [s2, g] : formulas)
         if (g->CalcState == csCalculating) g->CalcState = csCalculated;
     }
   }
+  FinishCircularReferences(book, formulas);
   return error;
 }
 

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <limits>
 
+#include "formula/calculation.h"
 #include "formula/parser.h"
 #include "model/cell_references.h"
+#include "numformat/date_time.h"
 #include "numformat/text_parsing.h"
 #include "model/workbook.h"
 #include "model/worksheet.h"
@@ -90,6 +92,11 @@ void MakeCellResultFromText(TsExpressionResult& r, std::string_view text) {
   r.CellSheetIndex = -1;
 }
 
+void MakeArrayResult(TsExpressionResult& r, TsArrayPtr array) {
+  r.ResultType = rtArray;
+  r.Array = std::move(array);
+}
+
 TsExpressionResult BooleanResult(bool b) { TsExpressionResult r; MakeBooleanResult(r, b); return r; }
 TsExpressionResult IntegerResult(int64_t i) { TsExpressionResult r; MakeIntegerResult(r, i); return r; }
 TsExpressionResult FloatResult(double x) { TsExpressionResult r; MakeFloatResult(r, x); return r; }
@@ -164,8 +171,20 @@ TCell* ResultToCell(const TsExpressionResult& r) {
   return sheet ? sheet->FindCell(r.CellRow, r.CellCol) : nullptr;
 }
 
+namespace {
+// The first value of an array result, as the scalar conversions see an array.
+TsExpressionResult FirstOfArray(const TsExpressionResult& r) {
+  TsExpressionResult v;
+  v.Worksheet = r.Worksheet;
+  if (r.Array && !r.Array->Items.empty()) ItemToResult(r.Array->Items.front(), v);
+  else MakeErrorResult(v, errWrongType);
+  return v;
+}
+}  // namespace
+
 double ResultToFloat(const TsExpressionResult& r) {
   switch (r.ResultType) {
+    case rtArray: return ResultToFloat(FirstOfArray(r));
     case rtBoolean: return r.BoolValue ? 1.0 : 0.0;
     case rtInteger: return static_cast<double>(r.IntValue);
     case rtFloat: return r.FloatValue;
@@ -180,7 +199,7 @@ double ResultToFloat(const TsExpressionResult& r) {
       if (!cell) return 0.0;
       switch (cell->ContentType) {
         case cctNumber: return cell->NumberValue;
-        case cctDateTime: return cell->DateTimeValue;
+        case cctDateTime: return CellDateSerial(*cell);
         case cctBool: return cell->BoolValue ? 1.0 : 0.0;
         case cctUTF8String: {
           double x;
@@ -197,6 +216,7 @@ double ResultToFloat(const TsExpressionResult& r) {
 }
 
 bool TryResultToInt(const TsExpressionResult& r, int64_t& out) {
+  if (r.ResultType == rtArray) return TryResultToInt(FirstOfArray(r), out);
   if (r.ResultType == rtInteger) {
     out = r.IntValue;
     return true;
@@ -229,12 +249,14 @@ bool TryResultToInt(const TsExpressionResult& r, int64_t& out) {
 }
 
 int64_t ResultToInt(const TsExpressionResult& r) {
+  if (r.ResultType == rtArray) return ResultToInt(FirstOfArray(r));
   int64_t v = 0;
   return TryResultToInt(r, v) ? v : 0;
 }
 
 double ResultToDateTime(const TsExpressionResult& r) {
   switch (r.ResultType) {
+    case rtArray: return ResultToDateTime(FirstOfArray(r));
     case rtBoolean: return r.BoolValue ? 1.0 : 0.0;
     case rtInteger: return static_cast<double>(r.IntValue);
     case rtFloat: return r.FloatValue;
@@ -247,7 +269,7 @@ double ResultToDateTime(const TsExpressionResult& r) {
     }
     case rtCell: {
       const TCell* cell = ResultToCell(r);
-      return cell && cell->ContentType == cctDateTime ? cell->DateTimeValue : 0.0;
+      return cell && cell->ContentType == cctDateTime ? CellDateSerial(*cell) : 0.0;
     }
     default: return 0.0;
   }
@@ -255,6 +277,7 @@ double ResultToDateTime(const TsExpressionResult& r) {
 
 bool ResultToBoolean(const TsExpressionResult& r) {
   if (r.ResultType == rtBoolean) return r.BoolValue;
+  if (r.ResultType == rtArray) return ResultToBoolean(FirstOfArray(r));
   if (r.ResultType == rtCell) {
     const TCell* cell = ResultToCell(r);
     return cell && cell->ContentType == cctBool && cell->BoolValue;
@@ -264,6 +287,7 @@ bool ResultToBoolean(const TsExpressionResult& r) {
 
 std::string ResultToString(const TsExpressionResult& r) {
   switch (r.ResultType) {
+    case rtArray: return ResultToString(FirstOfArray(r));
     case rtBoolean: return r.BoolValue ? "TRUE" : "FALSE";
     case rtInteger: return std::to_string(r.IntValue);
     case rtFloat: return FloatToGeneralText(r.FloatValue);
@@ -286,6 +310,7 @@ std::string ResultToString(const TsExpressionResult& r) {
 
 bool ResultIsEmpty(const TsExpressionResult& r) {
   switch (r.ResultType) {
+    case rtArray: return ResultIsEmpty(FirstOfArray(r));
     case rtEmpty: return true;
     case rtString: return r.StrValue.empty();
     case rtCell: {
@@ -299,6 +324,7 @@ bool ResultIsEmpty(const TsExpressionResult& r) {
 
 bool ResultIsText(const TsExpressionResult& r) {
   if (r.ResultType == rtString) return true;
+  if (r.ResultType == rtArray) return ResultIsText(FirstOfArray(r));
   if (r.ResultType != rtCell) return false;
   const TCell* cell = ResultToCell(r);
   return cell && cell->ContentType == cctUTF8String;
@@ -319,7 +345,7 @@ TsErrorValue CollectFloats(const TsExprParameterArray& args, TsExprFloatArray& v
           if (!sheet) return errIllegalRef;
           for (TCell* cell : sheet->Cells.GetRangeEnumerator(rg.Row1, rg.Col1, rg.Row2, rg.Col2)) {
             if (cell->ContentType == cctNumber) values.push_back(cell->NumberValue);
-            else if (cell->ContentType == cctDateTime) values.push_back(cell->DateTimeValue);
+            else if (cell->ContentType == cctDateTime) values.push_back(CellDateSerial(*cell));
             else if (cell->ContentType == cctError) return cell->ErrorValue;
           }
         }
@@ -329,12 +355,19 @@ TsErrorValue CollectFloats(const TsExprParameterArray& args, TsExprFloatArray& v
         const TCell* cell = ResultToCell(a);
         if (!cell) break;
         if (cell->ContentType == cctNumber) values.push_back(cell->NumberValue);
-        else if (cell->ContentType == cctDateTime) values.push_back(cell->DateTimeValue);
+        else if (cell->ContentType == cctDateTime) values.push_back(CellDateSerial(*cell));
         else if (cell->ContentType == cctError) return cell->ErrorValue;
         break;
       }
       case rtBoolean: case rtInteger: case rtFloat: case rtDateTime:
         values.push_back(ResultToFloat(a));
+        break;
+      case rtArray:
+        if (!a.Array) break;
+        for (const TsArrayItem& item : a.Array->Items) {
+          if (item.Type == rtFloat) values.push_back(item.Number);
+          else if (item.Type == rtError) return item.Error;
+        }
         break;
       default:
         break;
@@ -352,11 +385,82 @@ void DereferenceCell(const TsExpressionResult& r, TsExpressionResult& out) {
   if (!cell) { out.ResultType = rtEmpty; return; }
   switch (cell->ContentType) {
     case cctNumber: out.ResultType = rtFloat; out.FloatValue = cell->NumberValue; break;
-    case cctDateTime: out.ResultType = rtDateTime; out.DateTimeValue = cell->DateTimeValue; break;
+    case cctDateTime: out.ResultType = rtDateTime; out.DateTimeValue = CellDateSerial(*cell); break;
     case cctBool: out.ResultType = rtBoolean; out.BoolValue = cell->BoolValue; break;
     case cctError: out.ResultType = rtError; out.ErrorValue = cell->ErrorValue; break;
     case cctUTF8String: out.StrValue.assign(cell->UTF8StringValue()); out.ResultType = rtString; break;
     default: out.ResultType = rtEmpty; break;
+  }
+}
+
+double DateSystemOffset(const TsWorksheet* sheet) {
+  const TsWorkbook* book = sheet ? sheet->Workbook() : nullptr;
+  return book && book->CalcSettings.Date1904 ? kDate1904Offset : 0.0;
+}
+
+bool FormulaUses1904() { return DateSystemOffset(CurrentFormulaSheet()) != 0; }
+
+double ModelToFormulaSerial(double model) {
+  if (FormulaUses1904()) return model - kDate1904Offset;
+  return model < 61 ? model - 1 : model;
+}
+
+double FormulaToModelSerial(double serial) {
+  if (FormulaUses1904()) return serial + kDate1904Offset;
+  return serial < 60 ? serial + 1 : serial;
+}
+
+double CellDateSerial(const TCell& cell) {
+  const double v = cell.DateTimeValue;
+  if (v >= 0 && v < 1) return v;
+  const TsWorksheet* sheet = cell.Worksheet;
+  if (DateSystemOffset(sheet) == 0) return v;
+  const TsNumFormatParams* params = nullptr;
+  const TsWorkbook* book = sheet->Workbook();
+  if (const TsCellFormat* f = book->GetPointerToCellFormat(cell.FormatIndex))
+    if (f->UsedFormattingFields.Contains(uffNumberFormat))
+      params = book->GetNumberFormat(f->NumberFormatIndex);
+  if (params && params->IsTimeIntervalFormat()) return v;
+  return v - kDate1904Offset;
+}
+
+void ItemToResult(const TsArrayItem& item, TsExpressionResult& out) {
+  switch (item.Type) {
+    case rtFloat: out.ResultType = rtFloat; out.FloatValue = item.Number; break;
+    case rtBoolean: out.ResultType = rtBoolean; out.BoolValue = item.Bool; break;
+    case rtError: out.ResultType = rtError; out.ErrorValue = item.Error; break;
+    case rtString: out.StrValue = item.Text; out.ResultType = rtString; break;
+    default: out.ResultType = rtEmpty; break;
+  }
+}
+
+TsArrayItem CellToItem(const TCell* cell) {
+  if (!cell) return {};
+  switch (cell->ContentType) {
+    case cctNumber: return TsArrayItem::OfNumber(cell->NumberValue);
+    case cctDateTime: return TsArrayItem::OfNumber(CellDateSerial(*cell));
+    case cctBool: return TsArrayItem::OfBool(cell->BoolValue);
+    case cctError: return TsArrayItem::OfError(cell->ErrorValue);
+    case cctUTF8String: return TsArrayItem::OfText(std::string(cell->UTF8StringValue()));
+    default: return {};
+  }
+}
+
+TsArrayItem ResultToItem(const TsExpressionResult& r) {
+  switch (r.ResultType) {
+    case rtBoolean: return TsArrayItem::OfBool(r.BoolValue);
+    case rtInteger: return TsArrayItem::OfNumber(static_cast<double>(r.IntValue));
+    case rtFloat: return TsArrayItem::OfNumber(r.FloatValue);
+    case rtDateTime: return TsArrayItem::OfNumber(r.DateTimeValue);
+    case rtString: return TsArrayItem::OfText(r.StrValue);
+    case rtHyperlink: return TsArrayItem::OfText(std::string(HyperlinkText(r.StrValue)));
+    case rtError: return TsArrayItem::OfError(r.ErrorValue);
+    case rtCell: return CellToItem(ResultToCell(r));
+    case rtArray:
+      if (r.Array && !r.Array->Items.empty()) return r.Array->Items.front();
+      return TsArrayItem::OfError(errWrongType);
+    case rtCellRange: case rtUnion: return TsArrayItem::OfError(errWrongType);
+    default: return {};
   }
 }
 

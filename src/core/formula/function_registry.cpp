@@ -46,6 +46,8 @@ TsResultType CharToResultType(char letter) {
     case 'C': return rtCell;
     case 'R': return rtCellRange;
     case '?': return rtAny;
+    // One value of any type: ranges are intersected, arrays worked element by element.
+    case 'V': return rtAny;
     default:
       throw EExprParser(fmt::sprintf(msg::kInvalidResultType, std::string(1, letter)));
   }

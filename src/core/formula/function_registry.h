@@ -57,6 +57,8 @@ class TsLazyArguments {
     (void)name;
     (void)value;
   }
+  // True while the call is evaluated in array mode (formula/arrays.h).
+  virtual bool ArrayMode() const { return false; }
 };
 using TsLazyFunction = void (*)(TsExpressionResult& result, TsLazyArguments& args);
 

@@ -37,7 +37,7 @@ TsLookupVector::TsLookupVector(TsWorksheet& sheet, bool byRow, uint32_t fixed, u
     TsLookupValue& v = values_[(byRow ? cell->Col : cell->Row) - first];
     switch (cell->ContentType) {
       case cctNumber: v.Kind = lkNumber; v.Number = cell->NumberValue + 0.0; break;
-      case cctDateTime: v.Kind = lkNumber; v.Number = cell->DateTimeValue + 0.0; break;
+      case cctDateTime: v.Kind = lkNumber; v.Number = CellDateSerial(*cell) + 0.0; break;
       case cctBool: v.Kind = lkBool; v.Number = cell->BoolValue ? 1 : 0; break;
       case cctError: v.Kind = lkError; v.Number = cell->ErrorValue; break;
       case cctUTF8String: {

@@ -8,6 +8,7 @@
 
 #include "base/exceptions.h"
 #include "base/messages.h"
+#include "formula/arrays.h"
 #include "formula/builtins/arguments.h"
 #include "formula/calculation.h"
 #include "formula/parser.h"
@@ -48,7 +49,7 @@ void ReadOperand(const TsExpressionResult& r, TsOperand& op) {
       if (!cell) { op.Kind = okEmpty; return; }
       switch (cell->ContentType) {
         case cctNumber: op.Kind = okNumber; op.Number = cell->NumberValue; return;
-        case cctDateTime: op.Kind = okNumber; op.Number = cell->DateTimeValue; op.IsDate = true; return;
+        case cctDateTime: op.Kind = okNumber; op.Number = CellDateSerial(*cell); op.IsDate = true; return;
         case cctUTF8String: op.Kind = okText; op.Text = cell->UTF8StringValue(); return;
         case cctBool: op.Kind = okBool; op.Bool = cell->BoolValue; return;
         case cctError: op.Kind = okError; op.Error = cell->ErrorValue; return;
@@ -203,9 +204,29 @@ std::string WithoutLeadingBlanks(std::string s) {
 }
 }  // namespace
 
-void TsUPlusExprNode::GetNodeValue(TsExpressionResult& result) {
+void TsUnaryValueExprNode::GetNodeValue(TsExpressionResult& result) {
   operand_->GetNodeValue(result);
-  if (result.ResultType == rtCell) DereferenceCell(result, result);
+  if (result.ResultType == rtCellRange || result.ResultType == rtUnion)
+    ValueOperand(result, Parser->ArrayMode);
+  if (result.ResultType != rtArray) {
+    // A copy: Apply reads the operand while it writes the result.
+    if (result.ResultType == rtFloat || result.ResultType == rtInteger ||
+        result.ResultType == rtBoolean || result.ResultType == rtError) {
+      TsExpressionResult operand = result;
+      return Apply(operand, result);
+    }
+    TsExpressionResult operand = std::move(result);
+    result.Worksheet = operand.Worksheet;
+    return Apply(operand, result);
+  }
+  TsExpressionResult operand = std::move(result);
+  ElementWise(operand, result, [this](const TsExpressionResult& a, TsExpressionResult& out) {
+    Apply(a, out);
+  });
+}
+
+void TsUPlusExprNode::Apply(const TsExpressionResult& operand, TsExpressionResult& result) const {
+  DereferenceCell(operand, result);
   switch (result.ResultType) {
     case rtEmpty: case rtMissingArg: MakeFloatResult(result, 0); break;
     case rtCellRange: MakeErrorResult(result, errWrongType); break;
@@ -217,14 +238,11 @@ std::string TsUPlusExprNode::AsString() const {
   return "+" + WithoutLeadingBlanks(operand_->AsString());
 }
 
-void TsUMinusExprNode::GetNodeValue(TsExpressionResult& result) {
-  operand_->GetNodeValue(result);
-  if (result.ResultType == rtInteger && result.IntValue != std::numeric_limits<int64_t>::min()) {
-    result.IntValue = -result.IntValue;
-    return;
-  }
+void TsUMinusExprNode::Apply(const TsExpressionResult& operand, TsExpressionResult& result) const {
+  if (operand.ResultType == rtInteger && operand.IntValue != std::numeric_limits<int64_t>::min())
+    return MakeIntegerResult(result, -operand.IntValue);
   TsOperand op;
-  ReadOperand(result, op);
+  ReadOperand(operand, op);
   double x;
   TsErrorValue err = errOK;
   if (!OperandNumber(op, x, err)) MakeErrorResult(result, err);
@@ -235,10 +253,9 @@ std::string TsUMinusExprNode::AsString() const {
   return "-" + WithoutLeadingBlanks(operand_->AsString());
 }
 
-void TsPercentExprNode::GetNodeValue(TsExpressionResult& result) {
-  operand_->GetNodeValue(result);
+void TsPercentExprNode::Apply(const TsExpressionResult& operand, TsExpressionResult& result) const {
   TsOperand op;
-  ReadOperand(result, op);
+  ReadOperand(operand, op);
   double x;
   TsErrorValue err = errOK;
   if (!OperandNumber(op, x, err)) MakeErrorResult(result, err);
@@ -250,7 +267,8 @@ std::string TsPercentExprNode::AsString() const { return operand_->AsString() + 
 void TsPercentExprNode::Check() {
   TsUnaryOperationExprNode::Check();
   TsResultType t = operand_->NodeType();
-  if (t != rtEmpty && t != rtInteger && t != rtFloat && t != rtCell && t != rtError && t != rtAny)
+  if (t != rtEmpty && t != rtInteger && t != rtFloat && t != rtCell && t != rtError && t != rtAny &&
+      t != rtCellRange && t != rtArray)
     throw EExprParser(fmt::sprintf(msg::kCannotPercent, ResultTypeName(t), operand_->AsString()));
 }
 
@@ -281,11 +299,28 @@ std::string TsBinaryOperationExprNode::AsString() const {
   return left_->AsString() + OperatorText() + right_->AsString();
 }
 
-// An error operand gives its own error, the left one first.
-void TsBooleanResultExprNode::GetNodeValue(TsExpressionResult& result) {
+void TsBinaryOperationExprNode::GetNodeValue(TsExpressionResult& result) {
   TsExpressionResult l, r;
+  l.Worksheet = r.Worksheet = result.Worksheet;
   left_->GetNodeValue(l);
   right_->GetNodeValue(r);
+  Combine(l, r, result);
+}
+
+void TsBinaryOperationExprNode::Combine(TsExpressionResult& l, TsExpressionResult& r,
+                                        TsExpressionResult& result) const {
+  const bool arrayMode = Parser->ArrayMode;
+  if (l.ResultType == rtCellRange || l.ResultType == rtUnion) ValueOperand(l, arrayMode);
+  if (r.ResultType == rtCellRange || r.ResultType == rtUnion) ValueOperand(r, arrayMode);
+  if (l.ResultType != rtArray && r.ResultType != rtArray) return Apply(l, r, result);
+  ElementWise(l, r, result,
+              [this](const TsExpressionResult& a, const TsExpressionResult& b,
+                     TsExpressionResult& out) { Apply(a, b, out); });
+}
+
+// An error operand gives its own error, the left one first.
+void TsBooleanResultExprNode::Apply(const TsExpressionResult& l, const TsExpressionResult& r,
+                                    TsExpressionResult& result) const {
   TsOperand a, b;
   ReadOperand(l, a);
   ReadOperand(r, b);
@@ -294,10 +329,8 @@ void TsBooleanResultExprNode::GetNodeValue(TsExpressionResult& result) {
   MakeBooleanResult(result, FromComparison(Compare(a, b)));
 }
 
-void TsConcatExprNode::GetNodeValue(TsExpressionResult& result) {
-  TsExpressionResult l, r;
-  left_->GetNodeValue(l);
-  right_->GetNodeValue(r);
+void TsConcatExprNode::Apply(const TsExpressionResult& l, const TsExpressionResult& r,
+                             TsExpressionResult& result) const {
   TsOperand a, b;
   ReadOperand(l, a);
   ReadOperand(r, b);
@@ -306,6 +339,7 @@ void TsConcatExprNode::GetNodeValue(TsExpressionResult& result) {
   std::string s;
   AppendOperandText(a, s);
   AppendOperandText(b, s);
+  if (ExceedsTextLimit(s)) return MakeErrorResult(result, errWrongType);
   MakeStringResult(result, std::move(s));
 }
 
@@ -313,23 +347,27 @@ void TsMathOperationExprNode::GetNodeValue(TsExpressionResult& result) {
   TsExpressionResult l, r;
   left_->GetNodeValue(l);
   right_->GetNodeValue(r);
+  // Fast path for plain numbers, the common case.
+  if ((l.ResultType == rtFloat || l.ResultType == rtInteger) &&
+      (r.ResultType == rtFloat || r.ResultType == rtInteger)) {
+    double x = l.ResultType == rtFloat ? l.FloatValue : static_cast<double>(l.IntValue);
+    double y = r.ResultType == rtFloat ? r.FloatValue : static_cast<double>(r.IntValue);
+    return Compute(x, y, result);
+  }
+  l.Worksheet = r.Worksheet = result.Worksheet;
+  Combine(l, r, result);
+}
+
+void TsMathOperationExprNode::Apply(const TsExpressionResult& l, const TsExpressionResult& r,
+                                    TsExpressionResult& result) const {
   double x, y;
   TsErrorValue err = errOK;
-  // Fast path for plain numbers, the common case.
-  if (l.ResultType == rtFloat || l.ResultType == rtInteger) {
-    x = l.ResultType == rtFloat ? l.FloatValue : static_cast<double>(l.IntValue);
-  } else {
-    TsOperand a;
-    ReadOperand(l, a);
-    if (!OperandNumber(a, x, err)) return MakeErrorResult(result, err);
-  }
-  if (r.ResultType == rtFloat || r.ResultType == rtInteger) {
-    y = r.ResultType == rtFloat ? r.FloatValue : static_cast<double>(r.IntValue);
-  } else {
-    TsOperand b;
-    ReadOperand(r, b);
-    if (!OperandNumber(b, y, err)) return MakeErrorResult(result, err);
-  }
+  TsOperand a;
+  ReadOperand(l, a);
+  if (!OperandNumber(a, x, err)) return MakeErrorResult(result, err);
+  TsOperand b;
+  ReadOperand(r, b);
+  if (!OperandNumber(b, y, err)) return MakeErrorResult(result, err);
   Compute(x, y, result);
 }
 
@@ -366,24 +404,50 @@ void TsConstExprNode::GetNodeValue(TsExpressionResult& result) {
   }
 }
 
+namespace {
+std::string QuotedText(const std::string& text) {
+  std::string s = "\"";
+  for (char c : text) {
+    if (c == '"') s += '"';
+    s += c;
+  }
+  return s + "\"";
+}
+
+std::string ErrorConstText(TsErrorValue e) {
+  // Printed so that it reads back.
+  return e == errFormulaNotSupported ? "#FORMULA?" : GetErrorValueStr(e);
+}
+
+std::string ArrayConstText(const TsArrayValue& a, const TsExpressionParser& parser) {
+  std::string s = "{";
+  for (uint32_t i = 0; i < a.Rows; ++i) {
+    if (i) s += parser.ArrayRowSeparator();
+    for (uint32_t j = 0; j < a.Cols; ++j) {
+      if (j) s += parser.ArrayColSeparator();
+      const TsArrayItem& item = a.At(i, j);
+      switch (item.Type) {
+        case rtFloat: s += FloatToGeneralText(item.Number, parser.DecimalSeparator()); break;
+        case rtBoolean: s += item.Bool ? "TRUE" : "FALSE"; break;
+        case rtString: s += QuotedText(item.Text); break;
+        case rtError: s += ErrorConstText(item.Error); break;
+        default: break;
+      }
+    }
+  }
+  return s + "}";
+}
+}  // namespace
+
 std::string TsConstExprNode::AsString() const {
   switch (Value.ResultType) {
     case rtInteger: return std::to_string(Value.IntValue);
     case rtFloat: case rtDateTime:
       return FloatToGeneralText(Value.FloatValue, Parser->DecimalSeparator());
     case rtBoolean: return Value.BoolValue ? "TRUE" : "FALSE";
-    case rtString: {
-      std::string s = "\"";
-      for (char c : Value.StrValue) {
-        if (c == '"') s += '"';
-        s += c;
-      }
-      return s + "\"";
-    }
-    case rtError:
-      // Printed so that it reads back.
-      return Value.ErrorValue == errFormulaNotSupported ? "#FORMULA?"
-                                                         : GetErrorValueStr(Value.ErrorValue);
+    case rtString: return QuotedText(Value.StrValue);
+    case rtError: return ErrorConstText(Value.ErrorValue);
+    case rtArray: return Value.Array ? ArrayConstText(*Value.Array, *Parser) : "{}";
     default: return {};
   }
 }
@@ -430,6 +494,140 @@ void TsVariableExprNode::GetNodeValue(TsExpressionResult& result) {
   MakeCellRangeResult(result, own, rg.Sheet1, rg.Sheet2, rg.Row1, rg.Col1, rg.Row2, rg.Col2);
 }
 
+// --- Reference operators ----------------------------------------------------------------------
+
+namespace {
+
+// The area a reference value covers, with sheet indexes; false with the error to give.
+bool AreaOf(const TsExpressionResult& v, TsCellRange3d& area, TsErrorValue& error) {
+  switch (v.ResultType) {
+    case rtCell: {
+      TsWorksheet* sheet = v.Worksheet;
+      if (!v.CellSheetName.empty() && sheet && sheet->Workbook())
+        sheet = sheet->Workbook()->GetWorksheetByName(v.CellSheetName);
+      if (!sheet) return error = errIllegalRef, false;
+      const int32_t s = sheet->GetIndex();
+      area = TsCellRange3d{v.CellRow, v.CellCol, v.CellRow, v.CellCol, s, s};
+      return true;
+    }
+    case rtCellRange: area = v.CellRange; return true;
+    case rtError: error = v.ErrorValue; return false;
+    default: error = errWrongType; return false;
+  }
+}
+
+// A reference to `area` (one sheet) as a cell or range result, its formulas calculated.
+void MakeAreaResult(const TsExprNode& node, const TsCellRange3d& area, TsExpressionResult& result) {
+  TsWorksheet* own = node.Parser->Worksheet();
+  TsWorkbook* book = own ? own->Workbook() : nullptr;
+  TsWorksheet* sheet = book ? book->GetWorksheetByIndex(area.Sheet1) : nullptr;
+  if (!sheet || area.Sheet1 != area.Sheet2) return MakeErrorResult(result, sheet ? errWrongType : errIllegalRef);
+  EnsureRangeCalculated(*sheet, area.Row1, area.Col1, area.Row2, area.Col2);
+  if (area.Row1 == area.Row2 && area.Col1 == area.Col2) {
+    MakeCellResult(result, area.Row1, area.Col1);
+    result.Worksheet = sheet;
+    result.CellSheetIndex = area.Sheet1;
+    result.CellSheetName = sheet->Name();
+    result.CellResolved = true;
+    result.CellPtr = sheet->FindCell(area.Row1, area.Col1);
+    return;
+  }
+  MakeCellRangeResult(result, own, area.Sheet1, area.Sheet2, area.Row1, area.Col1, area.Row2, area.Col2);
+}
+
+}  // namespace
+
+void TsRangeOpExprNode::GetNodeValue(TsExpressionResult& result) {
+  TsExpressionResult l, r;
+  l.Worksheet = r.Worksheet = Parser->Worksheet();
+  left_->GetNodeValue(l);
+  right_->GetNodeValue(r);
+  TsCellRange3d a, b;
+  TsErrorValue error = errOK;
+  if (!AreaOf(l, a, error) || !AreaOf(r, b, error)) return MakeErrorResult(result, error);
+  if (a.Sheet1 != a.Sheet2 || b.Sheet1 != b.Sheet2 || a.Sheet1 != b.Sheet1)
+    return MakeErrorResult(result, errWrongType);
+  TsCellRange3d box{std::min(a.Row1, b.Row1), std::min(a.Col1, b.Col1), std::max(a.Row2, b.Row2),
+                    std::max(a.Col2, b.Col2), a.Sheet1, a.Sheet1};
+  MakeAreaResult(*this, box, result);
+}
+
+void TsIntersectExprNode::GetNodeValue(TsExpressionResult& result) {
+  TsExpressionResult l, r;
+  l.Worksheet = r.Worksheet = Parser->Worksheet();
+  left_->GetNodeValue(l);
+  right_->GetNodeValue(r);
+  TsCellRange3d a, b;
+  TsErrorValue error = errOK;
+  if (!AreaOf(l, a, error) || !AreaOf(r, b, error)) return MakeErrorResult(result, error);
+  if (a.Sheet1 != a.Sheet2 || b.Sheet1 != b.Sheet2 || a.Sheet1 != b.Sheet1)
+    return MakeErrorResult(result, errWrongType);
+  TsCellRange3d cut{std::max(a.Row1, b.Row1), std::max(a.Col1, b.Col1), std::min(a.Row2, b.Row2),
+                    std::min(a.Col2, b.Col2), a.Sheet1, a.Sheet1};
+  if (cut.Row1 > cut.Row2 || cut.Col1 > cut.Col2) return MakeErrorResult(result, errEmptyIntersection);
+  MakeAreaResult(*this, cut, result);
+}
+
+std::string TsIntersectExprNode::AsString() const {
+  return left_->AsString() + (Parser->Dialect() == fdOpenDocument ? "!" : " ") + right_->AsString();
+}
+
+void TsUnionExprNode::GetNodeValue(TsExpressionResult& result) {
+  auto areas = std::make_shared<std::vector<TsCellRange3d>>();
+  for (TsExprNode* side : {left_.get(), right_.get()}) {
+    TsExpressionResult v;
+    v.Worksheet = Parser->Worksheet();
+    side->GetNodeValue(v);
+    if (v.ResultType == rtUnion) {
+      if (v.Areas) areas->insert(areas->end(), v.Areas->begin(), v.Areas->end());
+      continue;
+    }
+    TsCellRange3d a;
+    TsErrorValue error = errOK;
+    if (!AreaOf(v, a, error)) return MakeErrorResult(result, error);
+    areas->push_back(a);
+  }
+  result.ResultType = rtUnion;
+  result.Worksheet = Parser->Worksheet();
+  result.Areas = std::move(areas);
+}
+
+void TsUnionExprNode::AppendOperands(std::string& out, const std::string& separator) const {
+  for (const TsExprNode* side : {left_.get(), right_.get()}) {
+    if (side == right_.get()) out += separator;
+    if (auto* u = dynamic_cast<const TsUnionExprNode*>(side)) u->AppendOperands(out, separator);
+    else out += side->AsString();
+  }
+}
+
+std::string TsUnionExprNode::AsString() const {
+  std::string s = "(";
+  AppendOperands(s, Parser->Dialect() == fdOpenDocument ? std::string("~")
+                                                        : std::string(1, Parser->ListSeparator()));
+  return s + ")";
+}
+
+void TsSingleExprNode::GetNodeValue(TsExpressionResult& result) {
+  operand_->GetNodeValue(result);
+  if (result.ResultType == rtCellRange) {
+    TsExpressionResult cell;
+    cell.Worksheet = result.Worksheet;
+    ImplicitIntersection(result, cell);
+    result = std::move(cell);
+  } else if (result.ResultType == rtArray || result.ResultType == rtUnion) {
+    FirstValue(result);
+  }
+}
+
+std::string TsSingleExprNode::AsString() const {
+  switch (Parser->Dialect()) {
+    case fdLocalized: return "@" + operand_->AsString();
+    // OpenDocument programs intersect a range in one cell's formula themselves.
+    case fdOpenDocument: return operand_->AsString();
+    default: return std::string(kFilePrefix) + "SINGLE(" + operand_->AsString() + ")";
+  }
+}
+
 // --- Functions ------------------------------------------------------------------------------
 
 TsFunctionExprNode::TsFunctionExprNode(TsExpressionParser* parser, TsExprIdentifierDef* def,
@@ -470,13 +668,123 @@ std::string TsFunctionExprNode::AsString() const {
   return s + ")";
 }
 
+namespace {
+
+// The parameter letter of argument i (0-based); arguments beyond the letters take the last one.
+char ParameterLetter(const TsExprIdentifierDef& def, size_t i) {
+  const std::string& t = def.ParameterTypes();
+  if (t.empty()) return '?';
+  return t[std::min(i, t.size() - 1)];
+}
+
+// Parameters that take arrays: their arguments are evaluated in array mode.
+bool TakesArray(const TsExprIdentifierDef& def, size_t i) {
+  const char c = ParameterLetter(def, i);
+  return c == 'R' || c == 'r';
+}
+
+// Parameters that take one value: a range there is intersected (read as an array in array mode)
+// and an array makes the function work element by element. These are the number, integer,
+// truth, text, date and "V" (any one value) letters of the built-in functions; repeated
+// parameters of a variable argument list aggregate instead (SUM, AND, CONCATENATE). The
+// program's own functions (registered with a handler) read their arguments as they come.
+bool TakesValue(const TsExprIdentifierDef& def, size_t i) {
+  const std::string& t = def.ParameterTypes();
+  if (t.empty() || (def.VariableArgumentCount && i + 1 >= t.size())) return false;
+  if (def.IdentifierType != itFunctionCallBack && !def.ScalarFunction) return false;
+  switch (ParameterLetter(def, i)) {
+    case 'F': case 'f': case 'I': case 'i': case 'B': case 'b': case 'S': case 's': case 'D': case 'd':
+    case 'V': case 'v':
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Invoke(const TsExprIdentifierDef& def, TsExpressionResult& result,
+            const TsExprParameterArray& args) {
+  result.ResultType = def.ResultType();
+  result.StrValue.clear();
+  if (def.ScalarFunction)
+    CallScalarFunction(def, result, args);
+  else if (def.IdentifierType == itFunctionHandler && def.OnGetFunctionValue)
+    def.OnGetFunctionValue(result, args);
+  else if (def.FunctionCallBack)
+    def.FunctionCallBack(result, args);
+}
+
+// Calls the function once per element of the arrays at its value parameters.
+void InvokeElementWise(const TsExprIdentifierDef& def, TsExpressionResult& result,
+                       const TsExprParameterArray& args) {
+  uint32_t rows = 0, cols = 0;
+  std::vector<TsArrayPtr> arrays(args.size());
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i].ResultType != rtArray || !TakesValue(def, i)) continue;
+    arrays[i] = args[i].Array;
+    if (!arrays[i]) return MakeErrorResult(result, errWrongType);
+    BroadcastSize(arrays[i]->Rows, arrays[i]->Cols, rows, cols);
+  }
+  if (uint64_t{rows} * cols > kMaxArrayItems) return MakeErrorResult(result, errOverflow);
+  auto out = std::make_shared<TsArrayValue>(rows, cols);
+  static const TsArrayItem kMissing = TsArrayItem::OfError(errArgError);
+  TsExprParameterArray element = args;
+  TsExpressionResult value;
+  for (uint32_t r = 0; r < rows; ++r) {
+    for (uint32_t c = 0; c < cols; ++c) {
+      for (size_t i = 0; i < args.size(); ++i)
+        if (arrays[i]) ItemToResult(BroadcastItem(*arrays[i], r, c, kMissing), element[i]);
+      value.Worksheet = result.Worksheet;
+      Invoke(def, value, element);
+      FirstValue(value);
+      out->At(r, c) = ResultToItem(value);
+    }
+  }
+  MakeArrayResult(result, std::move(out));
+}
+
+// True when an argument is a range, array or union at a value parameter, or a union among
+// repeated arguments.
+bool NeedsAdjusting(const TsExprIdentifierDef& def, const TsExprParameterArray& args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const TsResultType t = args[i].ResultType;
+    if (t == rtUnion) return true;
+    if ((t == rtCellRange || t == rtArray) && TakesValue(def, i)) return true;
+  }
+  return false;
+}
+
+// The areas of a union among the repeated arguments of a variable argument list become
+// arguments of their own: SUM((A1:B2,D4)) is SUM(A1:B2,D4).
+void SpliceUnions(const TsExprIdentifierDef& def, TsExprParameterArray& args) {
+  const size_t repeatedFrom = def.VariableArgumentCount && !def.ParameterTypes().empty()
+                                  ? def.ParameterTypes().size() - 1
+                                  : SIZE_MAX;
+  for (size_t i = args.size(); i-- > 0;) {
+    if (args[i].ResultType != rtUnion || i < repeatedFrom || !args[i].Areas) continue;
+    const std::vector<TsCellRange3d> areas = *args[i].Areas;
+    TsWorksheet* sheet = args[i].Worksheet;
+    std::vector<TsExpressionResult> parts(areas.size());
+    for (size_t k = 0; k < areas.size(); ++k) {
+      const TsCellRange3d& a = areas[k];
+      MakeCellRangeResult(parts[k], sheet, a.Sheet1, a.Sheet2, a.Row1, a.Col1, a.Row2, a.Col2);
+    }
+    args.erase(args.begin() + static_cast<ptrdiff_t>(i));
+    args.insert(args.begin() + static_cast<ptrdiff_t>(i), parts.begin(), parts.end());
+  }
+}
+
+}  // namespace
+
 void TsFunctionExprNode::EvaluateArguments() {
   if (argValues_.size() != args_.size()) argValues_.resize(args_.size());
+  const bool mode = Parser->ArrayMode;
   for (size_t i = 0; i < args_.size(); ++i) {
     TsExpressionResult& v = argValues_[i];
     v.Worksheet = Parser->Worksheet();
+    Parser->ArrayMode = mode || (Identifier && TakesArray(*Identifier, i));
     args_[i]->GetNodeValue(v);
   }
+  Parser->ArrayMode = mode;
 }
 
 namespace {
@@ -502,6 +810,7 @@ class TsNodeLazyArguments : public TsLazyArguments {
     parser_->LetBindings.emplace_back(UpperName(name), value);
     ++bound_;
   }
+  bool ArrayMode() const override { return parser_->ArrayMode; }
 
  private:
   const TsExprArgumentArray& args_;
@@ -519,19 +828,27 @@ void TsFunctionExprNode::CallFunction(TsExpressionResult& result) {
     def->LazyFunction(result, lazy);
   } else {
     EvaluateArguments();
-    result.ResultType = def->ResultType();
-    result.StrValue.clear();
-    if (def->ScalarFunction)
-      CallScalarFunction(*def, result, argValues_);
-    else if (def->IdentifierType == itFunctionHandler && def->OnGetFunctionValue)
-      def->OnGetFunctionValue(result, argValues_);
-    else if (def->FunctionCallBack)
-      def->FunctionCallBack(result, argValues_);
+    if (!NeedsAdjusting(*def, argValues_)) {
+      Invoke(*def, result, argValues_);
+    } else {
+      TsExprParameterArray adjusted = argValues_;
+      bool elementWise = false;
+      for (size_t i = 0; i < adjusted.size(); ++i) {
+        if (!TakesValue(*def, i)) continue;
+        ValueOperand(adjusted[i], Parser->ArrayMode);
+        elementWise = elementWise || adjusted[i].ResultType == rtArray;
+      }
+      SpliceUnions(*def, adjusted);
+      if (elementWise) InvokeElementWise(*def, result, adjusted);
+      else Invoke(*def, result, adjusted);
+    }
   }
   if (result.ResultType == rtFloat && !std::isfinite(result.FloatValue))
     MakeErrorResult(result, errOverflow);
   else if (result.ResultType == rtDateTime && !std::isfinite(result.DateTimeValue))
     MakeErrorResult(result, errOverflow);
+  else if (result.ResultType == rtString && ExceedsTextLimit(result.StrValue))
+    MakeErrorResult(result, errWrongType);
 }
 
 void TsFunctionExprNode::GetNodeValue(TsExpressionResult& result) { CallFunction(result); }

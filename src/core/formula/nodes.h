@@ -58,29 +58,41 @@ class TsUnaryOperationExprNode : public TsExprNode {
   TsExprNodePtr operand_;
 };
 
-class TsUPlusExprNode : public TsUnaryOperationExprNode {
+// A sign or percent operator: a range operand is intersected (or read as an array in array mode),
+// an array operand is worked element by element.
+class TsUnaryValueExprNode : public TsUnaryOperationExprNode {
  public:
   using TsUnaryOperationExprNode::TsUnaryOperationExprNode;
   void GetNodeValue(TsExpressionResult& result) override;
+
+ protected:
+  // The operator on one value (no range, no array).
+  virtual void Apply(const TsExpressionResult& operand, TsExpressionResult& result) const = 0;
+};
+
+class TsUPlusExprNode : public TsUnaryValueExprNode {
+ public:
+  using TsUnaryValueExprNode::TsUnaryValueExprNode;
   std::string AsString() const override;
+  void Apply(const TsExpressionResult& operand, TsExpressionResult& result) const override;
   TsResultType NodeType() const override { return operand_->NodeType(); }
   const char* ClassName() const override { return "TsUPlusExprNode"; }
 };
 
-class TsUMinusExprNode : public TsUnaryOperationExprNode {
+class TsUMinusExprNode : public TsUnaryValueExprNode {
  public:
-  using TsUnaryOperationExprNode::TsUnaryOperationExprNode;
-  void GetNodeValue(TsExpressionResult& result) override;
+  using TsUnaryValueExprNode::TsUnaryValueExprNode;
   std::string AsString() const override;
+  void Apply(const TsExpressionResult& operand, TsExpressionResult& result) const override;
   TsResultType NodeType() const override { return operand_->NodeType(); }
   const char* ClassName() const override { return "TsUMinusExprNode"; }
 };
 
-class TsPercentExprNode : public TsUnaryOperationExprNode {
+class TsPercentExprNode : public TsUnaryValueExprNode {
  public:
-  using TsUnaryOperationExprNode::TsUnaryOperationExprNode;
-  void GetNodeValue(TsExpressionResult& result) override;
+  using TsUnaryValueExprNode::TsUnaryValueExprNode;
   std::string AsString() const override;
+  void Apply(const TsExpressionResult& operand, TsExpressionResult& result) const override;
   void Check() override;
   TsResultType NodeType() const override { return rtFloat; }
   const char* ClassName() const override { return "TsPercentExprNode"; }
@@ -100,6 +112,12 @@ class TsParenthesisExprNode : public TsUnaryOperationExprNode {
 class TsBinaryOperationExprNode : public TsExprNode {
  public:
   TsBinaryOperationExprNode(TsExpressionParser* parser, TsExprNodePtr left, TsExprNodePtr right);
+  // Evaluates both operands; ranges are intersected (or read as arrays in array mode), and an
+  // array on either side makes the operator work element by element.
+  void GetNodeValue(TsExpressionResult& result) override;
+  // The operator on two values (no range, no array).
+  virtual void Apply(const TsExpressionResult& l, const TsExpressionResult& r,
+                     TsExpressionResult& result) const = 0;
   bool HasError() override;
   void Check() override;
   bool Has3DLink() const override { return left_->Has3DLink() || right_->Has3DLink(); }
@@ -110,6 +128,8 @@ class TsBinaryOperationExprNode : public TsExprNode {
   TsExprNode* Right() const { return right_.get(); }
 
  protected:
+  // Apply on the operands' values, element by element when one of them is an array.
+  void Combine(TsExpressionResult& l, TsExpressionResult& r, TsExpressionResult& result) const;
   TsExprNodePtr left_, right_;
 };
 
@@ -117,7 +137,8 @@ class TsBooleanResultExprNode : public TsBinaryOperationExprNode {
  public:
   using TsBinaryOperationExprNode::TsBinaryOperationExprNode;
   TsResultType NodeType() const override { return rtBoolean; }
-  void GetNodeValue(TsExpressionResult& result) override;
+  void Apply(const TsExpressionResult& l, const TsExpressionResult& r,
+             TsExpressionResult& result) const override;
 
  protected:
   // Decides the operator from the comparison of the operands: -1, 0, 1.
@@ -150,7 +171,8 @@ CELLORA_COMPARISON_NODE(TsGreaterEqualExprNode, TsLessExprNode, ">=", cmp >= 0)
 class TsConcatExprNode : public TsBinaryOperationExprNode {
  public:
   using TsBinaryOperationExprNode::TsBinaryOperationExprNode;
-  void GetNodeValue(TsExpressionResult& result) override;
+  void Apply(const TsExpressionResult& l, const TsExpressionResult& r,
+             TsExpressionResult& result) const override;
   const char* OperatorText() const override { return "&"; }
   TsResultType NodeType() const override { return rtString; }
   const char* ClassName() const override { return "TsConcatExprNode"; }
@@ -160,6 +182,8 @@ class TsMathOperationExprNode : public TsBinaryOperationExprNode {
  public:
   using TsBinaryOperationExprNode::TsBinaryOperationExprNode;
   void GetNodeValue(TsExpressionResult& result) override;
+  void Apply(const TsExpressionResult& l, const TsExpressionResult& r,
+             TsExpressionResult& result) const override;
   TsResultType NodeType() const override { return left_->NodeType(); }
 
  protected:
@@ -185,6 +209,69 @@ CELLORA_MATH_NODE(TsMultiplyExprNode, "*", left_->NodeType())
 CELLORA_MATH_NODE(TsDivideExprNode, "/", rtFloat)
 CELLORA_MATH_NODE(TsPowerExprNode, "^", rtFloat)
 #undef CELLORA_MATH_NODE
+
+// --- Reference operators ----------------------------------------------------------------------
+
+// The operands of the reference operators are references (cells, ranges, functions returning
+// references); anything else gives #VALUE!.
+class TsReferenceOperationExprNode : public TsBinaryOperationExprNode {
+ public:
+  using TsBinaryOperationExprNode::TsBinaryOperationExprNode;
+  void Apply(const TsExpressionResult& l, const TsExpressionResult& r,
+             TsExpressionResult& result) const override {
+    (void)l;
+    (void)r;
+    (void)result;
+  }
+  TsResultType NodeType() const override { return rtCellRange; }
+};
+
+// "A1:B2" between two references that are not written as one ("A1:INDEX(...)", names): the
+// smallest range holding both.
+class TsRangeOpExprNode : public TsReferenceOperationExprNode {
+ public:
+  using TsReferenceOperationExprNode::TsReferenceOperationExprNode;
+  void GetNodeValue(TsExpressionResult& result) override;
+  const char* OperatorText() const override { return ":"; }
+  const char* ClassName() const override { return "TsRangeOpExprNode"; }
+};
+
+// The cells two references share: "A1:C3 B2:D4" (a blank), "!" in OpenDocument formulas; #NULL!
+// when they share none.
+class TsIntersectExprNode : public TsReferenceOperationExprNode {
+ public:
+  using TsReferenceOperationExprNode::TsReferenceOperationExprNode;
+  void GetNodeValue(TsExpressionResult& result) override;
+  std::string AsString() const override;
+  const char* OperatorText() const override { return " "; }
+  const char* ClassName() const override { return "TsIntersectExprNode"; }
+};
+
+// Several references as one argument: "(A1:B2,C3)", "~" in OpenDocument formulas. Printed in
+// parentheses, a chain of unions as one list.
+class TsUnionExprNode : public TsReferenceOperationExprNode {
+ public:
+  using TsReferenceOperationExprNode::TsReferenceOperationExprNode;
+  void GetNodeValue(TsExpressionResult& result) override;
+  std::string AsString() const override;
+  const char* OperatorText() const override { return ","; }
+  TsResultType NodeType() const override { return rtUnion; }
+  const char* ClassName() const override { return "TsUnionExprNode"; }
+
+ private:
+  void AppendOperands(std::string& out, const std::string& separator) const;
+};
+
+// "@A1:A10": the single value a range or an array stands for in the formula's cell (implicit
+// intersection asked for explicitly). Files keep it as _xlfn.SINGLE(...).
+class TsSingleExprNode : public TsUnaryOperationExprNode {
+ public:
+  using TsUnaryOperationExprNode::TsUnaryOperationExprNode;
+  void GetNodeValue(TsExpressionResult& result) override;
+  std::string AsString() const override;
+  TsResultType NodeType() const override { return rtAny; }
+  const char* ClassName() const override { return "TsSingleExprNode"; }
+};
 
 // --- Leaves ---------------------------------------------------------------------------------
 

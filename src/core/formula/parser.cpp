@@ -382,7 +382,7 @@ TsExprNodePtr TsExpressionParser::Level6() {
                                      static_cast<int>(scanner_.Pos())));
     NextToken();
   }
-  TsExprNodePtr node = Level7();
+  TsExprNodePtr node = RefUnion();
   for (auto it = signs.rbegin(); it != signs.rend(); ++it) {
     if (*it) node = Finish(std::make_unique<TsUMinusExprNode>(this, std::move(node)));
     else node = Finish(std::make_unique<TsUPlusExprNode>(this, std::move(node)));
@@ -394,15 +394,73 @@ TsExprNodePtr TsExpressionParser::Level6() {
   return node;
 }
 
+// Reference operators bind tightest, the union ("~" in OpenDocument formulas) least of them.
+TsExprNodePtr TsExpressionParser::RefUnion() {
+  TsExprNodePtr node = RefIntersection();
+  while (Current() == tkUnion) {
+    NextToken();
+    ExpectOperand(scanner_);
+    TsExprNodePtr right = RefIntersection();
+    node = Finish(std::make_unique<TsUnionExprNode>(this, std::move(node), std::move(right)));
+  }
+  return node;
+}
+
+// A blank between two references ("A1:C3 B2:D4"), "!" in OpenDocument formulas.
+bool TsExpressionParser::AtIntersection() const {
+  if (Current() == tkIntersect) return true;
+  if (dialect_ == fdOpenDocument || !scanner_.SpaceBefore()) return false;
+  return Current() == tkCellRef || Current() == tkIdentifier || Current() == tkLeftParen;
+}
+
+TsExprNodePtr TsExpressionParser::RefIntersection() {
+  TsExprNodePtr node = RefRange();
+  while (AtIntersection()) {
+    if (Current() == tkIntersect) NextToken();
+    ExpectOperand(scanner_);
+    TsExprNodePtr right = RefRange();
+    node = Finish(std::make_unique<TsIntersectExprNode>(this, std::move(node), std::move(right)));
+  }
+  return node;
+}
+
+// "@" before an operand, and ":" between operands that are not one reference token.
+TsExprNodePtr TsExpressionParser::RefRange() {
+  if (Current() == tkAt) {
+    NextToken();
+    ExpectOperand(scanner_);
+    return Finish(std::make_unique<TsSingleExprNode>(this, RefRange()));
+  }
+  TsExprNodePtr node = Level7();
+  while (Current() == tkColon) {
+    NextToken();
+    ExpectOperand(scanner_);
+    TsExprNodePtr right = Level7();
+    node = Finish(std::make_unique<TsRangeOpExprNode>(this, std::move(node), std::move(right)));
+  }
+  return node;
+}
+
+// Parentheses; in them a list of references separated by the list separator is their union:
+// "(A1:B2,C3)".
 TsExprNodePtr TsExpressionParser::Level7() {
   if (Current() != tkLeftParen) return Primary();
   TsNestingGuard guard(nesting_, scanner_.Pos());
   NextToken();
   TsExprNodePtr inner = Level1();
+  bool isUnion = false;
+  while (Current() == tkListSeparator && dialect_ != fdOpenDocument) {
+    NextToken();
+    ExpectOperand(scanner_);
+    TsExprNodePtr right = Level1();
+    inner = Finish(std::make_unique<TsUnionExprNode>(this, std::move(inner), std::move(right)));
+    isUnion = true;
+  }
   if (Current() != tkRightParen)
     throw EExprParser(fmt::sprintf(msg::kExpectedRightBracket, static_cast<int>(scanner_.Pos()),
                                    TokenTextForMessage()));
   NextToken();
+  if (isUnion || dynamic_cast<TsUnionExprNode*>(inner.get())) return inner;  // prints its own parentheses
   return Finish(std::make_unique<TsParenthesisExprNode>(this, std::move(inner)));
 }
 
@@ -417,6 +475,9 @@ TsExprNodePtr TsExpressionParser::Primary() {
       break;
     case tkIdentifier:
       return IdentifierNode();  // reads its own next token
+    case tkLeftBrace:
+      node = ArrayConstantNode();
+      break;
     default:
       throw EExprParser(fmt::sprintf(msg::kUnknownToken, static_cast<int>(scanner_.Pos()),
                                      scanner_.Token()));
@@ -460,6 +521,66 @@ TsExprNodePtr TsExpressionParser::ConstantNode() {
   return std::make_unique<TsConstExprNode>(this, std::move(v));
 }
 
+// "{1,2;3,4}": numbers (with a sign), texts, truth values and error values; rows of equal length.
+TsExprNodePtr TsExpressionParser::ArrayConstantNode() {
+  std::vector<std::vector<TsArrayItem>> rows(1);
+  NextToken();
+  for (;;) {
+    rows.back().push_back(ArrayItem());
+    const TsTokenKind k = Current();
+    if (k == tkRightBrace) break;
+    if (k == tkListSeparator) {
+      NextToken();
+    } else if (k == tkArrayRowSeparator) {
+      rows.emplace_back();
+      NextToken();
+    } else {
+      throw EExprParser(fmt::sprintf(msg::kExpectedRightBrace, static_cast<int>(scanner_.Pos()),
+                                     TokenTextForMessage()));
+    }
+  }
+  const size_t cols = rows.front().size();
+  auto array = std::make_shared<TsArrayValue>(static_cast<uint32_t>(rows.size()), static_cast<uint32_t>(cols));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].size() != cols)
+      throw EExprParser(fmt::sprintf(msg::kArrayRowsDiffer, static_cast<int>(scanner_.Pos())));
+    for (size_t j = 0; j < cols; ++j) array->At(uint32_t(i), uint32_t(j)) = std::move(rows[i][j]);
+  }
+  TsExpressionResult v;
+  MakeArrayResult(v, std::move(array));
+  return std::make_unique<TsConstExprNode>(this, std::move(v));
+}
+
+// One value of an array constant; leaves the token after it current.
+TsArrayItem TsExpressionParser::ArrayItem() {
+  bool minus = false;
+  while (Current() == tkPlus || Current() == tkMinus) {
+    minus = minus != (Current() == tkMinus);
+    NextToken();
+  }
+  TsArrayItem item;
+  switch (Current()) {
+    case tkNumber: {
+      TsExprNodePtr c = ConstantNode();
+      const TsExpressionResult& v = static_cast<TsConstExprNode&>(*c).Value;
+      double x = v.ResultType == rtInteger ? static_cast<double>(v.IntValue) : v.FloatValue;
+      item = TsArrayItem::OfNumber(minus ? -x : x);
+      break;
+    }
+    case tkString: case tkTrue: case tkFalse: case tkErrorLiteral: {
+      if (minus) throw EExprParser(fmt::sprintf(msg::kArrayValueExpected, static_cast<int>(scanner_.Pos()), TokenTextForMessage()));
+      TsExprNodePtr c = ConstantNode();
+      item = ResultToItem(static_cast<TsConstExprNode&>(*c).Value);
+      break;
+    }
+    default:
+      throw EExprParser(fmt::sprintf(msg::kArrayValueExpected, static_cast<int>(scanner_.Pos()),
+                                     TokenTextForMessage()));
+  }
+  NextToken();
+  return item;
+}
+
 TsExprNodePtr TsExpressionParser::ReferenceNode() {
   const TsExpressionScanner& s = scanner_;
   bool isRange = !s.RefSheet2.empty() || s.RefRow2 != UNASSIGNED_ROW_COL_INDEX ||
@@ -475,6 +596,11 @@ TsExprNodePtr TsExpressionParser::ReferenceNode() {
 TsExprNodePtr TsExpressionParser::IdentifierNode() {
   std::string name = scanner_.Token();
   bool call = scanner_.FollowedByParen();
+  if (call && UpperName(name) == "_XLFN.SINGLE") {
+    TsExprArgumentArray args = ParseArguments(nullptr);
+    if (args.size() != 1) throw EExprParser(fmt::sprintf(msg::kInvalidArgCount, name));
+    return Finish(std::make_unique<TsSingleExprNode>(this, std::move(args[0])));
+  }
   TsExprIdentifierDef* def = IdentifierByName(name);
   if (!def) {
     // Unknown names keep the formula: they evaluate to #NAME? (and a function registered later

@@ -57,6 +57,9 @@ class TsExpressionParser : public TsParsedFormula {
   uint32_t TreeDepth() const { return root_ ? root_->Depth : 0; }
 
   TsExprIdentifierDefs& Identifiers() { return identifiers_; }
+  // True while the tree is evaluated in array mode (see formula/arrays.h): the whole of an array
+  // formula, and the arguments of parameters that take arrays.
+  bool ArrayMode = false;
   // Names given values by LET while its later arguments are evaluated (upper-case name and
   // value), innermost last.
   std::vector<std::pair<std::string, TsExpressionResult>> LetBindings;
@@ -72,6 +75,10 @@ class TsExpressionParser : public TsParsedFormula {
   TsFormulaDialect Dialect() const { return dialect_; }
   void SetDialect(TsFormulaDialect dialect);
   char ListSeparator() const { return listSeparator_; }
+  // Separators inside array constants: columns by the list separator, rows by ";" where that is
+  // not the list separator, else by "|" ({1,2;3,4}, OpenDocument {1;2|3;4}).
+  char ArrayColSeparator() const { return listSeparator_; }
+  char ArrayRowSeparator() const { return listSeparator_ == ';' ? '|' : ';'; }
   char DecimalSeparator() const { return formatSettings_->DecimalSeparator; }
   const TFormatSettings& FormatSettings() const { return *formatSettings_; }
 
@@ -101,9 +108,15 @@ class TsExpressionParser : public TsParsedFormula {
   TsExprNodePtr Level4();
   TsExprNodePtr Level5();
   TsExprNodePtr Level6();
+  TsExprNodePtr RefUnion();
+  TsExprNodePtr RefIntersection();
+  TsExprNodePtr RefRange();
+  bool AtIntersection() const;
   TsExprNodePtr Level7();
   TsExprNodePtr Primary();
   TsExprNodePtr ConstantNode();
+  TsExprNodePtr ArrayConstantNode();
+  TsArrayItem ArrayItem();
   TsExprNodePtr ReferenceNode();
   TsExprNodePtr IdentifierNode();
   TsExprArgumentArray ParseArguments(const TsExprIdentifierDef* def);

@@ -103,10 +103,12 @@ void TsExpressionScanner::ClearRef() {
 bool TsExpressionScanner::IsDelimiter(char c) const {
   switch (c) {
     case '%': case '&': case '(': case ')': case '*': case '+': case '-': case '/': case '<':
-    case '=': case '>': case '^':
+    case '=': case '>': case '^': case '{': case '}': case '@':
       return true;
+    case '!': case '~':  // intersection and union of OpenDocument formulas
+      return parser_->Dialect() == fdOpenDocument;
     default:
-      return c != '\0' && c == parser_->ListSeparator();
+      return c != '\0' && (c == parser_->ListSeparator() || c == parser_->ArrayRowSeparator());
   }
 }
 
@@ -121,12 +123,18 @@ bool TsExpressionScanner::IsDigit(char c) const {
 TsTokenKind TsExpressionScanner::GetToken() {
   token_.clear();
   followedByParen_ = false;
+  const size_t start = pos_;
   while (!AtEnd() && (Cur() == ' ' || Cur() == '\t' || Cur() == '\n' || Cur() == '\r')) ++pos_;
+  spaceBefore_ = pos_ > start;
   char c = Cur();
   TsTokenKind kind;
   if (AtEnd())
     kind = tkEndOfFormula;
-  else if (c == '[')
+  else if (c == ':') {
+    token_ = ":";
+    ++pos_;
+    kind = tkColon;
+  } else if (c == '[')
     kind = DoOdsReference();
   else if (IsDelimiter(c))
     kind = DoOperator();
@@ -149,6 +157,15 @@ TsTokenKind TsExpressionScanner::DoOperator() {
   token_.assign(1, c);
   ++pos_;
   if (c == parser_->ListSeparator()) return tkListSeparator;
+  if (c == parser_->ArrayRowSeparator()) return tkArrayRowSeparator;
+  switch (c) {
+    case '{': return tkLeftBrace;
+    case '}': return tkRightBrace;
+    case '@': return tkAt;
+    case '~': return tkUnion;
+    case '!': return tkIntersect;
+    default: break;
+  }
   char n = Cur();
   if (c == '<' && (n == '=' || n == '>')) {
     token_ += n;
@@ -267,6 +284,7 @@ TsTokenKind TsExpressionScanner::DoIdentifier() {
   }
   followedByParen_ = Cur() == '(';
   if (!followedByParen_ && TryReference()) return tkCellRef;
+  if (SplitAtColon()) return TryReference() ? tkCellRef : tkIdentifier;
   if (!followedByParen_) {
     std::string lower = token_;
     for (char& ch : lower)
@@ -275,6 +293,18 @@ TsTokenKind TsExpressionScanner::DoIdentifier() {
     if (lower == "false") return tkFalse;
   }
   return tkIdentifier;
+}
+
+// "A1:INDEX(...)", "Name1:Name2": a word that is no reference but holds ":" ends before it, and
+// the ":" is read as the range operator.
+bool TsExpressionScanner::SplitAtColon() {
+  if (parser_->Dialect() == fdOpenDocument) return false;
+  const size_t colon = FindUnquoted(token_, ':', false);
+  if (colon == std::string::npos || colon == 0) return false;
+  pos_ -= token_.size() - colon;
+  token_.resize(colon);
+  followedByParen_ = false;
+  return true;
 }
 
 bool TsExpressionScanner::TryReference() {

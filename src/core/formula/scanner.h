@@ -13,10 +13,14 @@ namespace cellora {
 
 class TsExpressionParser;
 
+// Order is significant; kinds added later are appended: array constants ("{", "}" and the row
+// separator), the range operator ":" between references not written as one, the OpenDocument
+// intersection "!" and union "~", and "@" (implicit intersection).
 enum TsTokenKind : uint8_t {
   tkNumber, tkString, tkIdentifier, tkCellRef, tkPlus, tkMinus, tkMultiply, tkDivide, tkConcat,
   tkPercent, tkPower, tkLeftParen, tkRightParen, tkLess, tkGreater, tkEqual, tkNotEqual,
-  tkLessEqual, tkGreaterEqual, tkListSeparator, tkTrue, tkFalse, tkErrorLiteral, tkEndOfFormula
+  tkLessEqual, tkGreaterEqual, tkListSeparator, tkTrue, tkFalse, tkErrorLiteral, tkEndOfFormula,
+  tkLeftBrace, tkRightBrace, tkArrayRowSeparator, tkColon, tkIntersect, tkUnion, tkAt
 };
 
 class TsExpressionScanner {
@@ -33,6 +37,8 @@ class TsExpressionScanner {
   bool AtEnd() const { return pos_ >= source_.size(); }
   // True when the identifier just scanned is directly followed by "(".
   bool FollowedByParen() const { return followedByParen_; }
+  // True when blanks preceded the current token (a blank between references intersects them).
+  bool SpaceBefore() const { return spaceBefore_; }
 
   // The reference just scanned (tkCellRef); absent parts are UNASSIGNED_ROW_COL_INDEX / empty.
   uint32_t RefRow = UNASSIGNED_ROW_COL_INDEX, RefCol = UNASSIGNED_ROW_COL_INDEX;
@@ -59,6 +65,7 @@ class TsExpressionScanner {
   TsTokenKind DoOdsReference();
   TsTokenKind DoOtherCharacter();
   bool TryReference();
+  bool SplitAtColon();
 
   TsExpressionParser* parser_;
   std::string source_;
@@ -66,6 +73,7 @@ class TsExpressionScanner {
   std::string token_;
   TsTokenKind tokenKind_ = tkEndOfFormula;
   bool followedByParen_ = false;
+  bool spaceBefore_ = false;
 };
 
 }  // namespace cellora

@@ -187,8 +187,8 @@ size_t FindOdsRangeColon(std::string_view text) {
 
 // ---- Error values and colours ----------------------------------------------------------------
 
-constexpr std::array<const char*, 9> kErrorTexts = {
-    "", "#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A", "<FMLA?>"};
+constexpr std::array<const char*, 10> kErrorTexts = {
+    "", "#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A", "<FMLA?>", "#CIRC!"};
 
 struct TsNamedColor {
   TsColor Color;
@@ -589,7 +589,8 @@ bool TryStrToErrorValue(std::string_view text, TsErrorValue& error) {
     return true;
   }
   const std::string upper = ToUpperAscii(text);
-  for (size_t i = 1; i < kErrorTexts.size(); ++i) {
+  // #CIRC! only comes from a calculation; typed, it stays text.
+  for (size_t i = 1; i <= errFormulaNotSupported; ++i) {
     if (upper == kErrorTexts[i]) {
       error = static_cast<TsErrorValue>(i);
       return true;

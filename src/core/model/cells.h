@@ -113,6 +113,10 @@ struct TsFormula {
   std::string Text;
   std::unique_ptr<TsParsedFormula> Parser;  // built lazily by the calculation
   TsFormulaCalcState CalcState = csNotCalculated;
+  // An array formula: calculated as a whole (ranges read as arrays) and its result filling the
+  // ArrayRows x ArrayCols cells from its own; 0 for an ordinary formula.
+  uint32_t ArrayRows = 0, ArrayCols = 0;
+  bool IsArray() const { return ArrayRows > 0 && ArrayCols > 0; }
 };
 using PsFormula = TsFormula*;
 

@@ -444,6 +444,7 @@ PsFormula TsFormulas::AddFormula(uint32_t row, uint32_t col, std::string_view te
   formula->Text = text;
   formula->Parser = std::move(parser);
   formula->CalcState = csNotCalculated;
+  formula->ArrayRows = formula->ArrayCols = 0;
   return formula;
 }
 

@@ -55,6 +55,19 @@ struct TsCryptoInfo {
   int32_t SpinCount = 0;
 };
 
+// How a workbook calculates, as its file says.
+struct TsCalcSettings {
+  // The 1904 date system: formulas see date serials counted from 1904-01-01. Date cells keep
+  // the model's serials (days since 1899-12-30); the formula engine converts.
+  bool Date1904 = false;
+  // Circular references are calculated by iteration: at most IterateCount rounds, stopping when
+  // no value changes by more than IterateDelta.
+  bool Iterate = false;
+  int32_t IterateCount = 100;
+  double IterateDelta = 0.001;
+  bool operator==(const TsCalcSettings&) const = default;
+};
+
 // Calculation state that belongs to one workbook (the formula library's dependency index and the
 // caches of a calculation pass). The model only keeps it alive; the formula library derives it.
 class TsWorkbookCalcState {
@@ -230,6 +243,7 @@ class TsWorkbook : public TsBasicWorkbook {
                          char listSeparator = '\0') const;
 
   TsDefinedNames DefinedNames;
+  TsCalcSettings CalcSettings;
   TsCryptoInfo CryptoInfo;
   TsMetaData MetaData;
   // What the file this workbook was read from holds beyond the model (see kept_content.h).

@@ -168,6 +168,7 @@ void TsWorkbook::PrepareBeforeReading() {
   RemoveAllCellFormats(true);
   RemoveAllNumberFormats();
   DefinedNames.Clear();
+  CalcSettings = {};
   CryptoInfo = TsCryptoInfo();
   Log.clear();
   MetaData.Clear();
@@ -196,6 +197,8 @@ void TsWorkbook::TakeContentFrom(TsWorkbook& source) {
   numFormats_.TakeItemsFrom(source.numFormats_);
   cellFormats_ = std::move(source.cellFormats_);
   DefinedNames = std::move(source.DefinedNames);
+  CalcSettings = source.CalcSettings;
+  source.CalcSettings = {};
   CryptoInfo = std::move(source.CryptoInfo);
   MetaData = std::move(source.MetaData);
   Kept = std::move(source.Kept);

@@ -145,14 +145,18 @@ void TsWorksheet::CopyFormula(PCell source, PCell dest) {
   PsFormula formula =
       source->Flags.Contains(cfHasFormula) ? from.Formulas.FindFormula(source) : nullptr;
   if (formula) {
+    const uint32_t arrayRows = formula->ArrayRows, arrayCols = formula->ArrayCols;
+    PsFormula added;
     if (target.Book().Options.Contains(boIgnoreFormulas)) {
-      target.Formulas.AddFormula(dest->Row, dest->Col, formula->Text);
+      added = target.Formulas.AddFormula(dest->Row, dest->Col, formula->Text);
       dest->Flags.Exclude(cf3dFormula);
     } else {
       auto copied = GetFormulaEngine()->CopyFormula(from, *formula, target, dest->Row, dest->Col);
-      target.Formulas.AddFormula(dest->Row, dest->Col, copied.TextA1, std::move(copied.Parser));
+      added = target.Formulas.AddFormula(dest->Row, dest->Col, copied.TextA1, std::move(copied.Parser));
       dest->Flags.Set(cf3dFormula, copied.RefersToOtherSheets);
     }
+    added->ArrayRows = arrayRows;
+    added->ArrayCols = arrayCols;
     dest->Flags.Include(cfHasFormula);
   }
   target.ChangedCell(dest->Row, dest->Col);

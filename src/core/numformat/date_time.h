@@ -10,6 +10,8 @@
 namespace cellora {
 
 inline constexpr double kMsPerDay = 86400000.0;
+// Days from 1899-12-30 to 1904-01-01, the epoch of the 1904 date system.
+inline constexpr double kDate1904Offset = 1462.0;
 // 0001-01-01 and 9999-12-31, the range every function here accepts.
 inline constexpr int32_t kMinDateSerial = -693593;
 inline constexpr int32_t kMaxDateSerial = 2958465;

@@ -38,6 +38,11 @@ void Fixture(TsEditSession& s) {
   sh.WriteFontStyle(sh.GetCell(0, 0), {fssBold});
   sh.WriteColWidth(2, 30, suMillimeters);
   sh.HideRow(8);
+  sh.WriteFormula(1, 3, "SUM(A1:A2*{1;2})");   // D2, an array formula
+  sh.Formulas.FindFormula(1, 3)->ArrayRows = sh.Formulas.FindFormula(1, 3)->ArrayCols = 1;
+  sh.WriteFormula(0, 4, "A1:A2*2");             // E1:E2, an array formula over two cells
+  sh.Formulas.FindFormula(0, 4)->ArrayRows = 2;
+  sh.Formulas.FindFormula(0, 4)->ArrayCols = 1;
   TsWorksheet& two = *book.AddWorksheet("Two");
   two.WriteFormula(0, 0, "Sheet1!A1*10");
   AddKeptContent(book);
@@ -198,6 +203,26 @@ TEST(EditSession, ChainsAndVolatileFormulasFollowTheChange) {
   Type(*s, "A1", "100");
   EXPECT_EQ("149", Text(*s, "A50"));
   EXPECT_NE(rand, Text(*s, "C1"));
+}
+
+// A formula typed into a cycle gives its members #CIRC!; the rest of the workbook calculates,
+// and breaking the cycle (or undoing it) brings the values back.
+TEST(EditSession, CircularReferencesShowAnErrorUntilBroken) {
+  auto s = NewSession();
+  Type(*s, "A1", "1");
+  Type(*s, "B1", "=A1+C1");
+  Type(*s, "C1", "=B1*2");
+  EXPECT_EQ("#CIRC!", Text(*s, "B1"));
+  EXPECT_EQ("#CIRC!", Text(*s, "C1"));
+  Type(*s, "D1", "=A1*5");
+  EXPECT_EQ("5", Text(*s, "D1"));
+  Type(*s, "C1", "3");
+  EXPECT_EQ("4", Text(*s, "B1"));
+  s->Undo();
+  EXPECT_EQ("#CIRC!", Text(*s, "B1"));
+  s->Undo();  // D1
+  s->Undo();  // C1
+  EXPECT_EQ("1", Text(*s, "B1"));
 }
 
 TEST(EditSession, OneNotificationPerActionTellsEditsFromResults) {

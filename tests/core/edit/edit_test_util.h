@@ -23,7 +23,11 @@ inline std::string DumpSheet(const TsWorksheet& sheet) {
   const TsWorkbook& book = sheet.Book();
   for (const TCell* c : sheet.Cells) {
     out += GetCellString(c->Row, c->Col) + ": ";
-    if (c->HasFormula()) out += "=" + const_cast<TsWorksheet&>(sheet).ReadFormula(c) + " -> ";
+    if (c->HasFormula()) {
+      out += "=" + const_cast<TsWorksheet&>(sheet).ReadFormula(c) + " -> ";
+      if (const TsFormula* f = sheet.Formulas.FindFormula(c->Row, c->Col); f && f->IsArray())
+        out += fmt::format("array {}x{} ", f->ArrayRows, f->ArrayCols);
+    }
     out += sheet.ReadAsText(c);
     out += fmt::format(" type={} flags={} fmt#{}={{{}}}", static_cast<int>(c->ContentType),
                        c->Flags.ToBits(), c->FormatIndex, book.GetCellFormatAsString(c->FormatIndex));

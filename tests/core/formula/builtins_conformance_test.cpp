@@ -755,6 +755,7 @@ const std::map<std::string, std::string> kDeliberate = {
     {"CELL(\"format\",A1)", "a number in the General format reports G (LibreOffice: F0)"},
     {"CELL(\"prefix\",A1)", "a number has no text prefix: an empty text (LibreOffice: a NUL character)"},
     {"_xlfn.COT(0)", "the cotangent of 0 divides by zero: #DIV/0! (LibreOffice: #NUM!)"},
+    {"SUM(1,\"2\",TRUE)", "a text written as an argument counts when it reads as a number: 4 (LibreOffice: #VALUE!)"},
 };
 
 std::vector<std::string> AllFormulas() {

@@ -84,7 +84,7 @@ TEST_F(BuiltinsTest, Math) {
 TEST_F(BuiltinsTest, Statistics) {
   Check({
       {"SUM(A1:A5)", "15"}, {"SUM(A1:C5)", "15"}, {"SUM(A1:A5,D1)", "#DIV/0!"},
-      {"SUM(A1:D2)", "#DIV/0!"}, {"SUM(1,\"2\",TRUE)", "#VALUE!"}, {"SUM(1,TRUE)", "2"}, {"SUM(\"x\")", "#VALUE!"},
+      {"SUM(A1:D2)", "#DIV/0!"}, {"SUM(1,\"2\",TRUE)", "4"}, {"SUM(1,TRUE)", "2"}, {"SUM(\"x\")", "#VALUE!"},
       {"SUM(D2)", "0"}, {"AVERAGE(A1:A5)", "3"}, {"AVERAGE(B1:B5)", "#DIV/0!"},
       {"MAX(A1:A5,-1)", "5"}, {"MIN(A1:A5)", "1"}, {"MAX(B1:B5)", "0"}, {"PRODUCT(A1:A5)", "120"},
       {"SUMSQ(1,2,3)", "14"}, {"COUNT(A1:D5)", "5"}, {"COUNT(1,\"2\",\"x\",TRUE)", "3"},

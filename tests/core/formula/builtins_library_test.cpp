@@ -122,7 +122,7 @@ TEST_F(LibraryTest, TextBeforeAfterAndRegularExpressions) {
       {"TEXTBEFORE(\"a-b-c\",\"-\",-1)", "\"a-b\""}, {"TEXTBEFORE(\"a-b-c\",\"-\",3)", "#N/A"},
       {"TEXTBEFORE(\"a-b-c\",\"-\",3,,1)", "\"a-b-c\""}, {"TEXTBEFORE(\"a-b-c\",\"-\",0)", "#VALUE!"},
       {"TEXTBEFORE(\"aXbxc\",\"x\",1,1)", "\"a\""}, {"TEXTBEFORE(\"aXbxc\",\"x\")", "\"aXb\""},
-      {"TEXTBEFORE(\"abc\",\"z\",1,0,0,\"none\")", "\"none\""}, {"TEXTBEFORE(\"abc\",\"\")", "<empty>"},
+      {"TEXTBEFORE(\"abc\",\"z\",1,0,0,\"none\")", "\"none\""}, {"TEXTBEFORE(\"abc\",\"\")", "\"\""},
       {"TEXTBEFORE(\"abc\",\"\",-1)", "\"abc\""},
       {"TEXTAFTER(\"a-b-c\",\"-\")", "\"b-c\""}, {"TEXTAFTER(\"a-b-c\",\"-\",-1)", "\"c\""},
       {"TEXTAFTER(\"a-b-c\",\"-\",-3,,1)", "\"a-b-c\""}, {"TEXTAFTER(\"a-b-c\",\"-\",5)", "#N/A"},

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/exceptions.h"
 #include "formula/calculation.h"
@@ -10,39 +13,110 @@
 namespace cellora {
 namespace {
 
-std::string CircularError(test::TFormulaBook& fx) {
-  try {
-    fx.Book.CalcFormulas();
-  } catch (const ECalcEngine& e) {
-    return e.what();
-  }
-  return "no error";
+bool LogHas(const test::TFormulaBook& fx, const std::string& text) {
+  for (const std::string& line : fx.Book.Log)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
 }
 
-TEST(CalculationTest, CircularReferencesNameTheCell) {
-  {
+// The members of a cycle show #CIRC! and are logged; everything else calculates, and formulas
+// reading a cycle see its error.
+TEST(CalculationTest, CircularReferencesShowAnErrorAndTheRestCalculates) {
+  struct TCase {
+    std::vector<std::pair<const char*, const char*>> Formulas;
+    std::vector<std::pair<const char*, const char*>> Expected;
+  };
+  const TCase cases[] = {
+      {{{"A1", "=A1+1"}, {"B1", "=2*3"}}, {{"A1", "#CIRC!"}, {"B1", "6"}}},
+      {{{"B1", "=SUM(B1:B3)"}, {"C1", "=1"}}, {{"B1", "#CIRC!"}, {"C1", "1"}}},
+      {{{"A1", "=B1"}, {"B1", "=C1"}, {"C1", "=A1"}, {"D1", "=A1+1"}, {"E1", "=7"}},
+       {{"A1", "#CIRC!"}, {"B1", "#CIRC!"}, {"C1", "#CIRC!"}, {"D1", "#CIRC!"}, {"E1", "7"}}},
+      // A1 only reads the cycle of B1 and C1: it is no member, but sees the error.
+      {{{"A1", "=B1*2"}, {"B1", "=C1"}, {"C1", "=B1"}, {"D1", "=IFERROR(A1,5)"}},
+       {{"A1", "#CIRC!"}, {"B1", "#CIRC!"}, {"C1", "#CIRC!"}, {"D1", "5"}}},
+  };
+  for (const TCase& c : cases) {
     test::TFormulaBook fx;
-    fx.SetFormula("A1", "=A1+1");
-    EXPECT_EQ(CircularError(fx), "Circular reference found when calculating worksheet formula in cell A1");
-  }
-  {
-    test::TFormulaBook fx;
-    fx.SetFormula("B1", "=SUM(B1:B3)");
-    EXPECT_EQ(CircularError(fx), "Circular reference found when calculating worksheet formula in cell B1");
+    for (auto [at, f] : c.Formulas) fx.SetFormula(at, f);
+    fx.Book.Log.clear();
+    EXPECT_NO_THROW(fx.Book.CalcFormulas());
+    for (auto [at, v] : c.Expected) EXPECT_EQ(fx.Show(at), v) << c.Formulas[0].second << " " << at;
+    EXPECT_TRUE(LogHas(fx, "Circular reference found when calculating worksheet formula in cell Sheet1!"))
+        << c.Formulas[0].second;
+    EXPECT_FALSE(fx.Book.IsCalculating());
+    EXPECT_FALSE(fx.Book.FormulasLocked());
   }
   {
     test::TFormulaBook fx;
     fx.SetFormula("A1", "=B1");
     fx.SetFormula("B1", "=C1");
     fx.SetFormula("C1", "=A1");
-    EXPECT_EQ(CircularError(fx), "Circular reference found when calculating worksheet formula in cell A1");
-    // The counters are released: the workbook calculates again once the cycle is broken.
+    fx.Book.CalcFormulas();
+    EXPECT_TRUE(LogHas(fx, "cell Sheet1!A1"));
+    EXPECT_TRUE(LogHas(fx, "cell Sheet1!B1"));
+    EXPECT_TRUE(LogHas(fx, "cell Sheet1!C1"));
+    // Once the cycle is broken, the workbook calculates normally again.
     fx.SetFormula("C1", "=5");
     fx.Book.CalcFormulas();
     EXPECT_EQ(fx.Show("A1"), "5");
     EXPECT_FALSE(fx.Book.IsCalculating());
-    EXPECT_FALSE(fx.Book.FormulasLocked());
   }
+}
+
+// With iterative calculation the cycle runs up to the iteration count, or until no value moves
+// by more than the tolerance; formulas reading the cycle see its final values.
+TEST(CalculationTest, IterativeCalculationRunsTheCycle) {
+  {
+    test::TFormulaBook fx;
+    fx.Book.CalcSettings.Iterate = true;
+    fx.Book.CalcSettings.IterateCount = 100;
+    fx.SetFormula("A1", "=A1+1");
+    fx.SetFormula("B1", "=A1*2");
+    fx.Book.CalcFormulas();
+    EXPECT_EQ(fx.Show("A1"), "100");
+    EXPECT_EQ(fx.Show("B1"), "200");
+  }
+  {
+    // x = (x + 2/x) / 2 converges to the square root of 2.
+    test::TFormulaBook fx;
+    fx.Book.CalcSettings.Iterate = true;
+    fx.Book.CalcSettings.IterateCount = 1000;
+    fx.Book.CalcSettings.IterateDelta = 1e-12;
+    fx.SetFormula("A1", "=IF(ISNUMBER(B1),B1,1)");
+    fx.SetFormula("B1", "=(A1+2/A1)/2");
+    fx.Book.CalcFormulas();
+    EXPECT_NEAR(fx.Sheet->ReadAsNumber(0, 1), std::sqrt(2.0), 1e-9);
+  }
+  {
+    // The tolerance stops early: the values halve towards 0.
+    test::TFormulaBook fx;
+    fx.Book.CalcSettings.Iterate = true;
+    fx.Book.CalcSettings.IterateCount = 100;
+    fx.Book.CalcSettings.IterateDelta = 0.001;
+    fx.Set("C1", 1);
+    fx.SetFormula("A1", "=IF(A1=0,C1,A1/2)");
+    fx.Book.CalcFormulas();
+    const double v = fx.Sheet->ReadAsNumber(0, 0);
+    EXPECT_GT(v, 0);
+    EXPECT_LE(v, 0.002);
+  }
+}
+
+// A formula giving "" leaves an empty text, not an empty cell.
+TEST(CalculationTest, EmptyTextResultsStayTexts) {
+  test::TFormulaBook fx;
+  fx.SetFormula("A1", "=IF(1,\"\",1)");
+  fx.SetFormula("B1", "=COUNTA(A1)");
+  fx.SetFormula("C1", "=ISBLANK(A1)");
+  fx.SetFormula("D1", "=A1=\"\"");
+  fx.SetFormula("E1", "=COUNTBLANK(A1:A2)");
+  fx.SetFormula("F1", "=A1");
+  fx.SetFormula("G1", "=COUNTA(F1,A2)");
+  fx.Book.CalcFormulas();
+  const std::pair<const char*, const char*> expected[] = {
+      {"A1", "\"\""}, {"B1", "1"}, {"C1", "FALSE"}, {"D1", "TRUE"},
+      {"E1", "2"},    {"F1", "\"\""}, {"G1", "1"}};
+  for (auto [at, v] : expected) EXPECT_EQ(fx.Show(at), v) << at;
 }
 
 TEST(CalculationTest, ReferencedFormulasAreCalculatedFirstAndOnlyOnce) {
@@ -129,7 +203,13 @@ TEST(CalculationTest, LongChainsDoNotExhaustTheStack) {
     for (uint32_t r = 0; r + 1 < kCount; ++r)
       fx.Sheet->WriteFormula(r, 0, "A" + std::to_string(r + 2) + "+1");
     fx.Sheet->WriteFormula(kCount - 1, 0, "A1");
-    EXPECT_THROW(fx.Book.CalcFormulas(), ECalcEngine);
+    fx.Sheet->WriteFormula(0, 1, "2*3");
+    // ...and closes a cycle: its members show the error, the rest calculates.
+    fx.Book.CalcFormulas();
+    EXPECT_EQ(test::ShowCell(*fx.Sheet, 0, 0), "#CIRC!");
+    EXPECT_EQ(test::ShowCell(*fx.Sheet, kCount / 2, 0), "#CIRC!");
+    EXPECT_EQ(test::ShowCell(*fx.Sheet, kCount - 1, 0), "#CIRC!");
+    EXPECT_EQ(test::ShowCell(*fx.Sheet, 0, 1), "6");
   }
 }
 

@@ -70,8 +70,8 @@ TEST(ModelWithEngine, UnreadableFormulasPrintAsWrittenInTheirOwnDialect) {
     TsFormulaDialect from;
     const char* a1;
     const char* ods;
-  } cases[] = {{"SUM({1,2,3})", fdExcelA1, "SUM({1,2,3})", "#NAME?"},
-               {"SUM({1;2})", fdOpenDocument, "#NAME?", "SUM({1;2})"}};
+  } cases[] = {{"SUM(1,~2)", fdExcelA1, "SUM(1,~2)", "#NAME?"},
+               {"SUM([.A1]|[.A2])", fdOpenDocument, "#NAME?", "SUM([.A1]|[.A2])"}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_THROW(engine.ParseFormula(*fx.Sheet, 0, 0, c.text, c.from), ETabulo);
@@ -84,10 +84,10 @@ TEST(ModelWithEngine, UnreadableFormulasPrintAsWrittenInTheirOwnDialect) {
     EXPECT_EQ(engine.FormulaAsString(*fx.Sheet, f, fdLocalized), c.text) << "the user sees the text";
   }
   fx.Book.SetReadWriteFlag(rwfRead);
-  fx.Sheet->WriteFormula(2, 2, "=SUM({1,2,3})");
+  fx.Sheet->WriteFormula(2, 2, "=SUM(1,~2)");
   fx.Book.SetReadWriteFlag(rwfNormal);
   fx.Book.CalcFormulas();
-  EXPECT_EQ(fx.Sheet->ReadFormula(fx.Sheet->FindCell(2, 2)), "SUM({1,2,3})");
+  EXPECT_EQ(fx.Sheet->ReadFormula(fx.Sheet->FindCell(2, 2)), "SUM(1,~2)");
   EXPECT_EQ(fx.Sheet->ReadAsText(2, 2), "#NAME?");
 }
 

@@ -654,7 +654,11 @@ TEST(CellReferences, ErrorValuesBothWays) {
     ASSERT_TRUE(TryStrToErrorValue(c.lower, error));
     EXPECT_EQ(error, c.error);
   }
-  EXPECT_EQ(GetErrorValueStr(static_cast<TsErrorValue>(9)), "#UNKNOWN!");
+  // A circular reference has a text but is no value one can type: it comes from calculations.
+  EXPECT_EQ(GetErrorValueStr(errCircularRef), "#CIRC!");
+  TsErrorValue typed = errOK;
+  EXPECT_FALSE(TryStrToErrorValue("#CIRC!", typed));
+  EXPECT_EQ(GetErrorValueStr(static_cast<TsErrorValue>(errCircularRef + 1)), "#UNKNOWN!");
   EXPECT_EQ(GetErrorValueStr(static_cast<TsErrorValue>(255)), "#UNKNOWN!");
 }
 

@@ -67,6 +67,8 @@ class TsSpreadOpenDocReader : public TsCustomSpreadReader {
   bool SplitRowRuns(std::string_view xml, std::string& skeleton);
   void ReadRowRun(size_t index);
   void ReadDateMode(const pugi::xml_node& spreadsheet);
+  void ReadCalcSettings(const pugi::xml_node& spreadsheet);
+  void ReadMatrixSpan(PCell cell, const pugi::xml_node& node);
   void ReadNamedExpressions(const pugi::xml_node& parent, int32_t sheetIndex);
   void ReadTable(const pugi::xml_node& table, TsWorksheet& sheet);
   void ReadTableProtection(const pugi::xml_node& table, TsWorksheet& sheet);

@@ -250,6 +250,22 @@ void TsSpreadOpenDocReader::ReadDateMode(const pugi::xml_node& spreadsheet) {
   else if (value == "1900-01-01") dateMode_ = 1;
   else if (value == "1904-01-01") dateMode_ = 2;
   else throw ETabuloReader(fmt::sprintf(msg::kOdsNullDate, std::string(value)));
+  ReadCalcSettings(spreadsheet);
+}
+
+// The date system and iterative calculation, for the formula engine.
+void TsSpreadOpenDocReader::ReadCalcSettings(const pugi::xml_node& spreadsheet) {
+  TsCalcSettings& settings = workbook_.CalcSettings;
+  settings.Date1904 = dateMode_ == 2;
+  pugi::xml_node iteration =
+      spreadsheet.child("table:calculation-settings").child("table:iteration");
+  if (!iteration) return;
+  settings.Iterate = std::string_view(iteration.attribute("table:status").value()) == "enable";
+  bool ok = false;
+  const double steps = ParseValue(iteration.attribute("table:steps").value(), ok);
+  if (ok && steps >= 1 && steps <= 32767) settings.IterateCount = static_cast<int32_t>(steps);
+  const double delta = ParseValue(iteration.attribute("table:minimum-difference").value(), ok);
+  if (ok && delta >= 0) settings.IterateDelta = delta;
 }
 
 void TsSpreadOpenDocReader::ReadNamedExpressions(const pugi::xml_node& parent,
@@ -671,6 +687,19 @@ void TsSpreadOpenDocReader::ReadFormulaCell(PCell cell, const pugi::xml_node& no
   if (!GetFormulaEngine()) return;
   // While reading, a formula that does not parse is logged and kept as written.
   sheet_->WriteFormula(cell, body, prefix == "msoxl" ? fdExcelA1 : fdOpenDocument);
+  ReadMatrixSpan(cell, node);
+}
+
+// A matrix (array) formula: the size of the area its result fills.
+void TsSpreadOpenDocReader::ReadMatrixSpan(PCell cell, const pugi::xml_node& node) {
+  const uint32_t rows = RepeatCount(node.attribute("table:number-matrix-rows-spanned").value(), limits_.MaxRowCount);
+  const uint32_t cols = RepeatCount(node.attribute("table:number-matrix-columns-spanned").value(), limits_.MaxColCount);
+  if (!node.attribute("table:number-matrix-rows-spanned") && !node.attribute("table:number-matrix-columns-spanned"))
+    return;
+  if (TsFormula* f = sheet_->Formulas.FindFormula(cell->Row, cell->Col)) {
+    f->ArrayRows = rows;
+    f->ArrayCols = cols;
+  }
 }
 
 }  // namespace cellora

@@ -264,6 +264,7 @@ void TsSpreadOpenDocWriter::WriteContent(TStream& stream) {
   out << "</office:font-face-decls><office:automatic-styles>";
   styles_->WriteAutomaticStyles(out);
   out << "</office:automatic-styles><office:body><office:spreadsheet>";
+  WriteCalcSettings(out);
   for (int32_t i = 0; i < workbook_.GetWorksheetCount(); ++i) WriteWorksheet(i);
   WriteDefinedNames(workbook_.DefinedNames);
   out << "</office:spreadsheet></office:body></office:document-content>";
@@ -487,6 +488,16 @@ void TsSpreadOpenDocWriter::WriteEmptyRun(uint32_t row, uint32_t fromCol, uint32
     *out_ << " />";
     c += n;
   }
+}
+
+// Iterative calculation when the workbook asks for it; dates are written from 1899-12-30.
+void TsSpreadOpenDocWriter::WriteCalcSettings(TsOdsTextBuffer& out) {
+  const TsCalcSettings& settings = workbook_.CalcSettings;
+  if (!settings.Iterate) return;
+  out << "<table:calculation-settings><table:iteration table:status=\"enable\" table:steps=\""
+      << std::to_string(settings.IterateCount) << "\" table:minimum-difference=\"";
+  out.Number(settings.IterateDelta);
+  out << "\"/></table:calculation-settings>";
 }
 
 void TsSpreadOpenDocWriter::WriteDefinedNames(const TsDefinedNames& names) {
@@ -807,6 +818,9 @@ void TsSpreadOpenDocWriter::WriteFormula(TStream&, uint32_t, uint32_t, const TCe
   *out_ << "<table:table-cell table:formula=\"";
   out_->EscapedAttr(text);
   *out_ << "\"";
+  if (formula && formula->IsArray())
+    *out_ << " table:number-matrix-columns-spanned=\"" << std::to_string(formula->ArrayCols)
+          << "\" table:number-matrix-rows-spanned=\"" << std::to_string(formula->ArrayRows) << "\"";
   if (workbook_.Options.Contains(boIgnoreFormulas)) {
     AppendStyle(cell);
     AppendSpans(cell);
@@ -847,6 +861,12 @@ void TsSpreadOpenDocWriter::WriteFormula(TStream&, uint32_t, uint32_t, const TCe
             << (cell->BoolValue ? "true" : "false") << "\"";
       break;
     case cctError:
+      // A formula in a circular reference is saved with 0, as other programs expect.
+      if (cell->ErrorValue == errCircularRef) {
+        *out_ << " office:value-type=\"float\" office:value=\"0\"";
+        paragraph = "0";
+        break;
+      }
       // as an error, not as 0, so that other programs and the reader see it
       *out_ << " office:value-type=\"string\" office:string-value=\"\" calcext:value-type=\"error\"";
       paragraph = GetErrorValueStr(cell->ErrorValue);

@@ -144,9 +144,26 @@ std::string TsSpreadOOXMLReader::PartOfType(std::string_view typeName, const std
   return fallback;
 }
 
+// The date system and iterative calculation: what the formula engine needs to calculate as the
+// file's author did.
+void TsSpreadOOXMLReader::ReadCalcSettings(const pugi::xml_node& root) {
+  TsCalcSettings& settings = workbook_.CalcSettings;
+  settings.Date1904 = date1904_;
+  pugi::xml_node calc = Child(root, "calcPr");
+  if (!calc) return;
+  settings.Iterate = ParseBool(calc.attribute("iterate").value(), false);
+  int64_t count = 0;
+  if (ParseInt(calc.attribute("iterateCount").value(), count) && count >= 1 && count <= 32767)
+    settings.IterateCount = static_cast<int32_t>(count);
+  double delta = 0;
+  if (ParseDouble(calc.attribute("iterateDelta").value(), delta) && delta >= 0)
+    settings.IterateDelta = delta;
+}
+
 void TsSpreadOOXMLReader::ReadWorkbookPart(const pugi::xml_node& root) {
   if (pugi::xml_node pr = Child(root, "workbookPr"))
     date1904_ = ParseBool(pr.attribute("date1904").value(), false);
+  ReadCalcSettings(root);
   ReadSheetList(Child(root, "sheets"));
   workbookRels_ = ReadRelationships(workbookPart_);
   for (size_t i = 0; i < sheets_.size(); ++i) {

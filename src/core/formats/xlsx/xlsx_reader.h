@@ -85,6 +85,7 @@ class TsSpreadOOXMLReader : public TsCustomSpreadReader {
   bool LoadPart(const std::string& name, pugi::xml_document& doc);
   TRelationships ReadRelationships(const std::string& sourcePart);
   void ReadWorkbookPart(const pugi::xml_node& root);
+  void ReadCalcSettings(const pugi::xml_node& root);
   void ReadSheetList(const pugi::xml_node& sheets);
   void ReadDefinedNames(const pugi::xml_node& names);
   void ReadDefinedName(const pugi::xml_node& node);
@@ -147,6 +148,7 @@ class TsSpreadOOXMLReader : public TsCustomSpreadReader {
                 uint32_t& nextCol);
   void StoreValue(PCell cell, std::string_view type, bool hasValue, const std::string& value);
   void StoreFormula(PCell cell, const xlsx::TXmlTag& tag, const std::string& text);
+  void StoreArrayRange(PCell cell, const xlsx::TXmlTag& tag);
   void ReadSheetProtection(const pugi::xml_node& node);
   TsCryptoInfo ReadSheetPassword(const pugi::xml_node& node);
   void ReadMergeCells(const pugi::xml_node& merges);

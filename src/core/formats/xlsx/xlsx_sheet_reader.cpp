@@ -505,17 +505,30 @@ void TsSpreadOOXMLReader::StoreFormula(PCell cell, const TXmlTag& tag, const std
         master.Text = it->second.Text;
         formula = engine->CopyFormula(*sheet_, master, *sheet_, cell->Row, cell->Col).TextA1;
       }
-    } else if (kind == "array") {
-      LogNotKept("array formulas (they are read as ordinary formulas)");
     } else if (kind == "dataTable") {
       LogNotKept("data tables");
       return;
     }
     if (!formula.empty()) sheet_->WriteFormula(cell, formula);
+    if (kind == "array" && !formula.empty()) StoreArrayRange(cell, tag);
   } catch (const ETabulo& e) {
     LogProblem(fmt::sprintf(msg::kFormulaErrorInCell, sheet_->Name(),
                             GetCellString(cell->Row, cell->Col), e.what()));
   }
+}
+
+// An array formula: the area its result fills ("ref"; its own cell when absent).
+void TsSpreadOOXMLReader::StoreArrayRange(PCell cell, const TXmlTag& tag) {
+  TsFormula* f = sheet_->Formulas.FindFormula(cell->Row, cell->Col);
+  if (!f) return;
+  std::string_view ref;
+  TsCellRange range{cell->Row, cell->Col, cell->Row, cell->Col};
+  if (tag.Attr("ref", ref) && !ParseCellRangeString(ref, range)) range = {cell->Row, cell->Col, cell->Row, cell->Col};
+  ClampRange(range);
+  // The area starts at the formula's cell.
+  if (range.Row1 != cell->Row || range.Col1 != cell->Col) range = {cell->Row, cell->Col, cell->Row, cell->Col};
+  f->ArrayRows = range.Row2 - range.Row1 + 1;
+  f->ArrayCols = range.Col2 - range.Col1 + 1;
 }
 
 void TsSpreadOOXMLReader::ClampRange(TsCellRange& range) const {

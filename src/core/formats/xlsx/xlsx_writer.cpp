@@ -30,6 +30,16 @@ using namespace xlsx;
 
 namespace {
 
+// Calculation settings: iterative calculation when the workbook asks for it. Dates are written
+// in the 1900 date system, whatever the file read had.
+std::string CalcPrElement(const TsCalcSettings& settings) {
+  if (!settings.Iterate) return "<calcPr calcId=\"114210\" />";
+  std::string delta;
+  AppendDouble(delta, settings.IterateDelta);
+  return fmt::format("<calcPr calcId=\"114210\" iterate=\"1\" iterateCount=\"{}\" iterateDelta=\"{}\" />",
+                     settings.IterateCount, delta);
+}
+
 constexpr std::string_view kXmlDecl = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n";
 constexpr std::string_view kXmlDeclCrLf = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n";
 
@@ -645,6 +655,11 @@ void TsSpreadOOXMLWriter::WriteFormula(TStream&, uint32_t row, uint32_t col, con
       value = cell->BoolValue ? "1" : "0";
       break;
     case cctError:
+      // A formula in a circular reference is saved with 0, as other programs expect.
+      if (cell->ErrorValue == errCircularRef) {
+        value = "0";
+        break;
+      }
       type = "e";
       value = ErrorText(cell->ErrorValue);
       break;
@@ -653,7 +668,18 @@ void TsSpreadOOXMLWriter::WriteFormula(TStream&, uint32_t row, uint32_t col, con
   }
   CellStart(row, col, cell, type);
   std::string& out = *out_;
-  out += "><f>";
+  const TsFormula* f = sheet_->Formulas.FindFormula(cell->Row, cell->Col);
+  if (f && f->IsArray()) {
+    out += "><f t=\"array\" ref=\"";
+    AppendCellRef(out, row, col);
+    if (f->ArrayRows > 1 || f->ArrayCols > 1) {
+      out += ':';
+      AppendCellRef(out, row + f->ArrayRows - 1, col + f->ArrayCols - 1);
+    }
+    out += "\">";
+  } else {
+    out += "><f>";
+  }
   AppendXMLEscaped(out, formula);
   out += "</f>";
   if (!type.empty() || !value.empty()) {
@@ -749,7 +775,7 @@ std::string TsSpreadOOXMLWriter::WorkbookPart() {
   }
   if (writeKept_) AppendKeptDefinedNames(names);
   if (!names.empty()) pieces.push_back({WorkbookElementOrder("definedNames"), "<definedNames>" + names + "</definedNames>"});
-  pieces.push_back({WorkbookElementOrder("calcPr"), "<calcPr calcId=\"114210\" />"});
+  pieces.push_back({WorkbookElementOrder("calcPr"), CalcPrElement(workbook_.CalcSettings)});
   std::stable_sort(pieces.begin(), pieces.end(), [](const TPiece& a, const TPiece& b) { return a.Order < b.Order; });
   for (const TPiece& piece : pieces) out += piece.Text;
   out += "</workbook>";

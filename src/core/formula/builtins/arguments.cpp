@@ -105,7 +105,10 @@ bool NumberArg(const TsExpressionResult& a, double& x, TsExpressionResult& resul
     case rtString: case rtHyperlink: {
       std::string s = ResultToString(v);
       if (TextToFloat(s, x)) break;
-      if (TextToDateSerial(s, x, ArgSettings(a))) break;
+      if (TextToDateSerial(s, x, ArgSettings(a))) {
+        if (x >= 1) x = ModelToFormulaSerial(x);  // a time alone stays as it is
+        break;
+      }
       return Fail(result, errWrongType);
     }
     default: return Fail(result, errWrongType);
@@ -143,7 +146,11 @@ bool DateArg(const TsExpressionResult& a, double& serial, TsExpressionResult& re
   TsExpressionResult v;
   DereferenceCell(a, v);
   if (v.ResultType == rtString) {
-    if (TextToFloat(v.StrValue, serial) || TextToDateSerial(v.StrValue, serial, ArgSettings(a))) return true;
+    if (TextToFloat(v.StrValue, serial)) return true;
+    if (TextToDateSerial(v.StrValue, serial, ArgSettings(a))) {
+      if (serial >= 1) serial = ModelToFormulaSerial(serial);  // a time alone stays as it is
+      return true;
+    }
     return Fail(result, errWrongType);
   }
   return NumberArg(v, serial, result);

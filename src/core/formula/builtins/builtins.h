@@ -16,6 +16,9 @@ void RegisterDistributionFunctions(TsFunctionRegistry& r);
 void RegisterFinancialFunctions(TsFunctionRegistry& r);
 void RegisterEngineeringFunctions(TsFunctionRegistry& r);
 
+// IFERROR over an array: each error replaced by the alternative (logical.cpp).
+void IfErrorOverArray(TsExpressionResult& result, TsLazyArguments& args);
+
 // All categories, in catalogue order.
 void RegisterBuiltinFunctions(TsFunctionRegistry& r);
 

@@ -29,16 +29,32 @@ bool MonthStart(int64_t year, int64_t month, double& serial) {
 
 bool InDateRange(double serial) { return serial >= kMinDateSerial && serial < kMaxDateSerial + 1.0; }
 
-// A serial's date parts; #NUM! for serials before the epoch or beyond 9999.
+// A serial's date parts; #NUM! for serials before the epoch or beyond 9999. In the 1900 date
+// system serial 0 is "1900-01-00" and 60 the leap day 1900-02-29, as older programs count.
+// `serialOut` is the day as days since 1899-12-30.
 bool DateParts(const TResult& a, TsDateParts& date, TResult& result, double* serialOut = nullptr) {
   double serial;
   if (!DateArg(a, serial, result)) return false;
-  if (serial < 0 || !TryDecodeDate(std::floor(serial), date)) {
+  const double day = std::floor(serial);
+  if (serial >= 0 && !FormulaUses1904() && (day == 0 || day == 60)) {
+    date.Year = 1900;
+    date.Month = day == 0 ? 1 : 2;
+    date.Day = day == 0 ? 0 : 29;
+    if (serialOut) *serialOut = FormulaToModelSerial(serial);
+    return true;
+  }
+  const double model = FormulaToModelSerial(serial);
+  if (serial < 0 || !TryDecodeDate(std::floor(model), date)) {
     MakeErrorResult(result, errOverflow);
     return false;
   }
-  if (serialOut) *serialOut = serial;
+  if (serialOut) *serialOut = model;
   return true;
+}
+
+// A date as days since 1899-12-30 (from the parts' calculation) as the result of a formula.
+void MakeDateResult(TResult& result, double model) {
+  MakeDateTimeResult(result, ModelToFormulaSerial(model));
 }
 
 // Seconds of the time of day, rounded to whole seconds.
@@ -64,8 +80,10 @@ void FnDate(TResult& result, const TArgs& args) {
   if (y >= 0 && y < 1900) y += 1900;
   double serial;
   if (y < 0 || y > 9999 || !MonthStart(y, m, serial)) return MakeErrorResult(result, errOverflow);
-  serial += static_cast<double>(d - 1);
-  if (serial < 0 || !InDateRange(serial)) return MakeErrorResult(result, errOverflow);
+  // Days count on from the month's first day in the formula's date system (so that
+  // DATE(1900,3,0) is the leap day 60 of the 1900 system).
+  serial = ModelToFormulaSerial(serial) + static_cast<double>(d - 1);
+  if (serial < 0 || !InDateRange(FormulaToModelSerial(serial))) return MakeErrorResult(result, errOverflow);
   MakeDateTimeResult(result, serial);
 }
 
@@ -147,7 +165,7 @@ bool TextSerial(const TResult& a, double& serial, TResult& result) {
 
 void FnDateValue(TResult& result, const TArgs& args) {
   double serial;
-  if (TextSerial(args[0], serial, result)) MakeDateTimeResult(result, std::floor(serial));
+  if (TextSerial(args[0], serial, result)) MakeDateResult(result, std::floor(serial));
 }
 
 void FnTimeValue(TResult& result, const TArgs& args) {
@@ -186,6 +204,9 @@ void FnWeekday(TResult& result, const TArgs& args) {
   if (!DateParts(args[0], d, result, &serial)) return;
   int64_t type = 1;
   if (!IsAbsent(args, 1) && !IntegerArg(args[1], type, result)) return;
+  // In the 1900 system the weekday follows the serial, leap day included (serial 1 is a Sunday),
+  // which agrees with the calendar from March 1900.
+  if (!FormulaUses1904()) DateArg(args[0], serial, result);
   int64_t sunday1 = DayOfWeek(std::floor(serial));  // 1 = Sunday
   int64_t monday0 = (sunday1 + 5) % 7;               // 0 = Monday
   int64_t v;
@@ -207,17 +228,18 @@ double LocalNowSerial() {
   return date + (local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec) / kSecondsPerDay;
 }
 
-void FnNow(TResult& result, const TArgs&) { MakeDateTimeResult(result, LocalNowSerial()); }
-void FnToday(TResult& result, const TArgs&) { MakeDateTimeResult(result, std::floor(LocalNowSerial())); }
+void FnNow(TResult& result, const TArgs&) { MakeDateResult(result, LocalNowSerial()); }
+void FnToday(TResult& result, const TArgs&) { MakeDateResult(result, std::floor(LocalNowSerial())); }
 
 // ---- Month arithmetic, year fractions and working days -----------------------------------------
 
 using TScalar = TsScalarArgs;
 
-// A date argument as a whole day serial within the calendar; #NUM! outside it.
+// A date argument as a whole day within the calendar (days since 1899-12-30); #NUM! outside it.
 bool DayArg(const TResult& a, double& day, TResult& result) {
   double serial;
   if (!DateArg(a, serial, result)) return false;
+  serial = serial < 0 ? -1 : FormulaToModelSerial(serial);
   if (serial < 0 || !InDateRange(serial)) return MakeErrorResult(result, errOverflow), false;
   day = std::floor(serial);
   return true;
@@ -240,7 +262,8 @@ void MonthShift(TResult& result, const TArgs& args, bool endOfMonth) {
   double day, months, out;
   if (!DayArg(args[0], day, result) || !NumberArg(args[1], months, result)) return;
   if (!AddMonths(day, months, endOfMonth, out)) return MakeErrorResult(result, errOverflow);
-  MakeDateTimeResult(result, out);
+  if (ModelToFormulaSerial(out) < 0) return MakeErrorResult(result, errOverflow);
+  MakeDateResult(result, out);
 }
 void FnEDate(TResult& r, const TArgs& a) { MonthShift(r, a, false); }
 void FnEOMonth(TResult& r, const TArgs& a) { MonthShift(r, a, true); }
@@ -380,7 +403,7 @@ bool Holidays(const TArgs& args, size_t i, std::vector<double>& days, TResult& r
     TsWorksheet* sheet = SheetOfIndex(a, rg.Sheet1);
     if (!sheet) return MakeErrorResult(result, errIllegalRef), false;
     for (TCell* cell : sheet->Cells.GetRangeEnumerator(rg.Row1, rg.Col1, rg.Row2, rg.Col2)) {
-      if (cell->ContentType == cctNumber) days.push_back(std::floor(cell->NumberValue));
+      if (cell->ContentType == cctNumber) days.push_back(std::floor(FormulaToModelSerial(cell->NumberValue)));
       else if (cell->ContentType == cctDateTime) days.push_back(std::floor(cell->DateTimeValue));
       else if (cell->ContentType == cctError) return MakeErrorResult(result, cell->ErrorValue), false;
       else if (cell->ContentType != cctEmpty) return MakeErrorResult(result, errWrongType), false;
@@ -444,8 +467,8 @@ void Workday(TResult& result, const TArgs& args, bool intl) {
     if (d < 0 || !InDateRange(d)) return MakeErrorResult(result, errOverflow);
     if (IsWorkday(d, weekend, holidays)) --remaining;
   }
-  if (d < 0 || !InDateRange(d)) return MakeErrorResult(result, errOverflow);
-  MakeDateTimeResult(result, d);
+  if (d < 0 || !InDateRange(d) || ModelToFormulaSerial(d) < 0) return MakeErrorResult(result, errOverflow);
+  MakeDateResult(result, d);
 }
 void FnWorkday(TResult& r, const TArgs& a) { Workday(r, a, false); }
 void FnWorkdayIntl(TResult& r, const TArgs& a) { Workday(r, a, true); }
@@ -489,28 +512,28 @@ void RegisterDateTimeFunctions(TsFunctionRegistry& r) {
       {"DATE", 'D', "III", 65, FnDate},
       {"DATEDIF", 'F', "DDS", 351, FnDateDif},
       {"DATEVALUE", 'D', "S", 140, FnDateValue},
-      {"DAY", 'I', "?", 67, FnDay},
-      {"HOUR", 'I', "?", 71, FnHour},
-      {"MINUTE", 'I', "?", 72, FnMinute},
-      {"MONTH", 'I', "?", 68, FnMonth},
+      {"DAY", 'I', "V", 67, FnDay},
+      {"HOUR", 'I', "V", 71, FnHour},
+      {"MINUTE", 'I', "V", 72, FnMinute},
+      {"MONTH", 'I', "V", 68, FnMonth},
       {"NOW", 'D', "", 74, FnNow, nullptr, {ftVolatile}},
-      {"SECOND", 'I', "?", 73, FnSecond},
+      {"SECOND", 'I', "V", 73, FnSecond},
       {"TIME", 'D', "III", 66, FnTime},
       {"TIMEVALUE", 'D', "S", 141, FnTimeValue},
       {"TODAY", 'D', "", 221, FnToday, nullptr, {ftVolatile}},
-      {"WEEKDAY", 'I', "?i", 70, FnWeekday},
-      {"YEAR", 'I', "?", 69, FnYear},
-      {TsBuiltinDef("_xlfn.DAYS", 'F', "??", 255, FnDays).Ods("DAYS")},
-      {"DAYS360", 'F', "??b", 220, FnDays360},
-      {"EDATE", 'D', "?F", 255, FnEDate},
-      {"EOMONTH", 'D', "?F", 255, FnEOMonth},
-      {TsBuiltinDef("_xlfn.ISOWEEKNUM", 'I', "?", 255, FnIsoWeekNum).Ods("ISOWEEKNUM")},
-      {"NETWORKDAYS", 'I', "??r", 255, FnNetworkdays},
-      {TsBuiltinDef("NETWORKDAYS.INTL", 'I', "??sr", 255, FnNetworkdaysIntl).Ods("COM.MICROSOFT.NETWORKDAYS.INTL")},
-      {"WEEKNUM", 'I', "?i", 255, FnWeekNum},
-      {"WORKDAY", 'D', "?Fr", 255, FnWorkday},
-      {TsBuiltinDef("WORKDAY.INTL", 'D', "?Fsr", 255, FnWorkdayIntl).Ods("COM.MICROSOFT.WORKDAY.INTL")},
-      {"YEARFRAC", 'F', "??i", 255, FnYearFrac},
+      {"WEEKDAY", 'I', "Vi", 70, FnWeekday},
+      {"YEAR", 'I', "V", 69, FnYear},
+      {TsBuiltinDef("_xlfn.DAYS", 'F', "VV", 255, FnDays).Ods("DAYS")},
+      {"DAYS360", 'F', "VVb", 220, FnDays360},
+      {"EDATE", 'D', "VF", 255, FnEDate},
+      {"EOMONTH", 'D', "VF", 255, FnEOMonth},
+      {TsBuiltinDef("_xlfn.ISOWEEKNUM", 'I', "V", 255, FnIsoWeekNum).Ods("ISOWEEKNUM")},
+      {"NETWORKDAYS", 'I', "VVr", 255, FnNetworkdays},
+      {TsBuiltinDef("NETWORKDAYS.INTL", 'I', "VVsr", 255, FnNetworkdaysIntl).Ods("COM.MICROSOFT.NETWORKDAYS.INTL")},
+      {"WEEKNUM", 'I', "Vi", 255, FnWeekNum},
+      {"WORKDAY", 'D', "VFr", 255, FnWorkday},
+      {TsBuiltinDef("WORKDAY.INTL", 'D', "VFsr", 255, FnWorkdayIntl).Ods("COM.MICROSOFT.WORKDAY.INTL")},
+      {"YEARFRAC", 'F', "VVi", 255, FnYearFrac},
   };
   r.Add(bcDateTime, kDefs);
 }

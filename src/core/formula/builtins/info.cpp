@@ -1,4 +1,5 @@
 // Information functions. IFERROR evaluates its alternative only when it is needed.
+#include "formula/arrays.h"
 #include "formula/builtins/arguments.h"
 #include "formula/builtins/builtins.h"
 #include "formula/calculation.h"
@@ -82,6 +83,9 @@ void FnNa(TResult& result, const TArgs&) { MakeErrorResult(result, errArgError);
 
 void FnIfError(TResult& result, TsLazyArguments& args) {
   args.Evaluate(0, result);
+  if (result.ResultType == rtCellRange || result.ResultType == rtUnion)
+    ValueOperand(result, args.ArrayMode());
+  if (result.ResultType == rtArray) return IfErrorOverArray(result, args);
   if (IsErrorValue(result) && args.Count() > 1) {
     args.Evaluate(1, result);
     if (result.ResultType == rtMissingArg) MakeFloatResult(result, 0);
@@ -312,25 +316,25 @@ void FnInfo(TResult& result, const TArgs& args) {
 
 void RegisterInfoFunctions(TsFunctionRegistry& r) {
   static const TsBuiltinDef kDefs[] = {
-      {"ERROR.TYPE", 'I', "?", 261, FnErrorType},
-      {"ISBLANK", 'B', "?", 129, FnIsBlank},
-      {"ISERR", 'B', "?", 126, FnIsErr},
-      {"ISERROR", 'B', "?", 3, FnIsError},
-      {"ISLOGICAL", 'B', "?", 198, FnIsLogical},
-      {"ISNA", 'B', "?", 2, FnIsNa},
-      {"ISNONTEXT", 'B', "?", 190, FnIsNonText},
-      {"ISNUMBER", 'B', "?", 128, FnIsNumber},
+      {"ERROR.TYPE", 'I', "V", 261, FnErrorType},
+      {"ISBLANK", 'B', "V", 129, FnIsBlank},
+      {"ISERR", 'B', "V", 126, FnIsErr},
+      {"ISERROR", 'B', "V", 3, FnIsError},
+      {"ISLOGICAL", 'B', "V", 198, FnIsLogical},
+      {"ISNA", 'B', "V", 2, FnIsNa},
+      {"ISNONTEXT", 'B', "V", 190, FnIsNonText},
+      {"ISNUMBER", 'B', "V", 128, FnIsNumber},
       {"ISREF", 'B', "?", 105, FnIsRef},
-      {"ISTEXT", 'B', "?", 127, FnIsText},
+      {"ISTEXT", 'B', "V", 127, FnIsText},
       {"IFERROR", '?', "?S", 255, nullptr, FnIfError},
       // Not in the legacy catalogue; kept for formulas that produce #N/A on purpose.
       {"NA", '?', "", 10, FnNa},
       {"CELL", '?', "Sr", 125, FnCell, nullptr, {ftVolatile, ftReadsPosition}},
       {"INFO", '?', "S", 244, FnInfo, nullptr, {ftVolatile}},
-      {"ISEVEN", 'B', "?", 255, FnIsEven},
+      {"ISEVEN", 'B', "V", 255, FnIsEven},
       {TsBuiltinDef("_xlfn.ISFORMULA", 'B', "R", 255, FnIsFormula).Ods("ISFORMULA")},
-      {"ISODD", 'B', "?", 255, FnIsOdd},
-      {"N", 'F', "?", 131, FnN},
+      {"ISODD", 'B', "V", 255, FnIsOdd},
+      {"N", 'F', "V", 131, FnN},
       {TsBuiltinDef("_xlfn.SHEET", 'I', "r", 255, FnSheet, nullptr, {ftReadsPosition}).Ods("SHEET")},
       {TsBuiltinDef("_xlfn.SHEETS", 'I', "r", 255, FnSheets, nullptr, {ftReadsPosition}).Ods("SHEETS")},
       {"TYPE", 'I', "?", 86, FnType},

@@ -1,4 +1,5 @@
 // Logical functions. IF and IFS evaluate only the argument they return.
+#include "formula/arrays.h"
 #include "formula/builtins/arguments.h"
 #include "formula/builtins/builtins.h"
 #include "model/worksheet.h"
@@ -34,9 +35,68 @@ void EvaluateBranch(TsLazyArguments& args, int i, TsExpressionResult& result) {
   if (result.ResultType == rtMissingArg) MakeFloatResult(result, 0);
 }
 
+// A lazy argument as one value, or as an array when it is one (or a range in array mode).
+void EvaluateValue(TsLazyArguments& args, int i, TsExpressionResult& out) {
+  if (i >= args.Count()) return MakeBooleanResult(out, false);
+  EvaluateBranch(args, i, out);
+  ValueOperand(out, args.ArrayMode());
+}
+
+// IF over an array of conditions: both branches are evaluated and chosen element by element.
+void IfOverArray(TsExpressionResult& result, TsLazyArguments& args, const TsExpressionResult& c) {
+  TsExpressionResult t, f;
+  t.Worksheet = f.Worksheet = c.Worksheet;
+  EvaluateValue(args, 1, t);
+  EvaluateValue(args, 2, f);
+  TsErrorValue error = errOK;
+  TsArrayPtr ca = ToArray(c, error), ta = ToArray(t, error), fa = ToArray(f, error);
+  if (!ca || !ta || !fa) return MakeErrorResult(result, error);
+  uint32_t rows = 0, cols = 0;
+  for (const TsArrayPtr& a : {ca, ta, fa}) BroadcastSize(a->Rows, a->Cols, rows, cols);
+  auto out = std::make_shared<TsArrayValue>(rows, cols);
+  const TsArrayItem missing = TsArrayItem::OfError(errArgError);
+  TsExpressionResult v;
+  for (uint32_t i = 0; i < rows; ++i) {
+    for (uint32_t j = 0; j < cols; ++j) {
+      ItemToResult(BroadcastItem(*ca, i, j, missing), v);
+      bool cond = false;
+      TsErrorValue err = errOK;
+      if (!Condition(v, cond, err)) out->At(i, j) = TsArrayItem::OfError(err);
+      else out->At(i, j) = BroadcastItem(cond ? *ta : *fa, i, j, missing);
+    }
+  }
+  MakeArrayResult(result, std::move(out));
+}
+
+// IFERROR and IFNA over an array: the alternative replaces the errors element by element.
+void ReplaceErrorsInArray(TsExpressionResult& result, TsLazyArguments& args, bool onlyNA) {
+  TsExpressionResult alt;
+  alt.Worksheet = result.Worksheet;
+  EvaluateValue(args, 1, alt);
+  TsErrorValue error = errOK;
+  TsArrayPtr va = ToArray(result, error), aa = ToArray(alt, error);
+  if (!va || !aa) return MakeErrorResult(result, error);
+  uint32_t rows = 0, cols = 0;
+  BroadcastSize(va->Rows, va->Cols, rows, cols);
+  BroadcastSize(aa->Rows, aa->Cols, rows, cols);
+  auto out = std::make_shared<TsArrayValue>(rows, cols);
+  const TsArrayItem missing = TsArrayItem::OfError(errArgError);
+  for (uint32_t i = 0; i < rows; ++i) {
+    for (uint32_t j = 0; j < cols; ++j) {
+      const TsArrayItem& item = BroadcastItem(*va, i, j, missing);
+      bool replace = item.Type == rtError && (!onlyNA || item.Error == errArgError);
+      out->At(i, j) = replace ? BroadcastItem(*aa, i, j, missing) : item;
+    }
+  }
+  MakeArrayResult(result, std::move(out));
+}
+
 void FnIf(TsExpressionResult& result, TsLazyArguments& args) {
   TsExpressionResult c;
+  c.Worksheet = result.Worksheet;
   args.Evaluate(0, c);
+  if (c.ResultType == rtCellRange || c.ResultType == rtUnion) ValueOperand(c, args.ArrayMode());
+  if (c.ResultType == rtArray) return IfOverArray(result, args, c);
   bool cond = false;
   TsErrorValue err = errOK;
   if (!Condition(c, cond, err)) return MakeErrorResult(result, err);
@@ -70,7 +130,7 @@ bool FoldRange(const TsExpressionResult& a, bool isAnd, bool& acc, bool& seen, T
       switch (cell->ContentType) {
         case cctBool: v = cell->BoolValue; break;
         case cctNumber: v = cell->NumberValue != 0; break;
-        case cctDateTime: v = cell->DateTimeValue != 0; break;
+        case cctDateTime: v = CellDateSerial(*cell) != 0; break;
         case cctError: err = cell->ErrorValue; return false;
         default: continue;
       }
@@ -95,7 +155,7 @@ bool FoldRangeBy(const TsExpressionResult& a, TFold kind, bool& acc, bool& seen,
       switch (cell->ContentType) {
         case cctBool: v = cell->BoolValue; break;
         case cctNumber: v = cell->NumberValue != 0; break;
-        case cctDateTime: v = cell->DateTimeValue != 0; break;
+        case cctDateTime: v = CellDateSerial(*cell) != 0; break;
         case cctError: err = cell->ErrorValue; return false;
         default: continue;
       }
@@ -114,6 +174,21 @@ void Fold(TsExpressionResult& result, const TsExprParameterArray& args, TFold ki
     TsErrorValue err = errOK;
     if (a.ResultType == rtCellRange) {
       if (!FoldRangeBy(a, kind, acc, seen, err)) return MakeErrorResult(result, err);
+      continue;
+    }
+    if (a.ResultType == rtArray && a.Array) {
+      // As the cells of a range: truth values and numbers count, texts are skipped.
+      for (const TsArrayItem& item : a.Array->Items) {
+        bool v;
+        switch (item.Type) {
+          case rtBoolean: v = item.Bool; break;
+          case rtFloat: v = item.Number != 0; break;
+          case rtError: return MakeErrorResult(result, item.Error);
+          default: continue;
+        }
+        seen = true;
+        acc = kind == fdXor ? acc != v : isAnd ? (acc && v) : (acc || v);
+      }
       continue;
     }
     if (a.ResultType == rtMissingArg) continue;
@@ -135,6 +210,9 @@ void FnXor(TsExpressionResult& result, const TsExprParameterArray& args) { Fold(
 // The value, or the alternative when the value is #N/A.
 void FnIfNa(TsExpressionResult& result, TsLazyArguments& args) {
   args.Evaluate(0, result);
+  if (result.ResultType == rtCellRange || result.ResultType == rtUnion)
+    ValueOperand(result, args.ArrayMode());
+  if (result.ResultType == rtArray) return ReplaceErrorsInArray(result, args, true);
   TsExpressionResult v;
   DereferenceCell(result, v);
   if (v.ResultType == rtError && v.ErrorValue == errArgError) EvaluateBranch(args, 1, result);
@@ -212,6 +290,10 @@ void FnTrue(TsExpressionResult& result, const TsExprParameterArray&) { MakeBoole
 void FnFalse(TsExpressionResult& result, const TsExprParameterArray&) { MakeBooleanResult(result, false); }
 
 }  // namespace
+
+void IfErrorOverArray(TsExpressionResult& result, TsLazyArguments& args) {
+  ReplaceErrorsInArray(result, args, false);
+}
 
 void RegisterLogicalFunctions(TsFunctionRegistry& r) {
   static const TsBuiltinDef kDefs[] = {

@@ -503,8 +503,10 @@ void Extent(TResult& result, const TArgs& args, bool rows) {
   if (a.ResultType == rtCellRange)
     return MakeIntegerResult(result, rows ? int64_t(a.CellRange.Row2) - a.CellRange.Row1 + 1
                                           : int64_t(a.CellRange.Col2) - a.CellRange.Col1 + 1);
+  if (a.ResultType == rtArray && a.Array)
+    return MakeIntegerResult(result, rows ? a.Array->Rows : a.Array->Cols);
   if (a.ResultType == rtError) return MakeErrorResult(result, a.ErrorValue);
-  if (a.ResultType == rtMissingArg) return MakeErrorResult(result, errWrongType);
+  if (a.ResultType == rtMissingArg || a.ResultType == rtUnion) return MakeErrorResult(result, errWrongType);
   MakeIntegerResult(result, 1);
 }
 void FnRows(TResult& r, const TArgs& a) { Extent(r, a, true); }
@@ -513,6 +515,7 @@ void FnColumns(TResult& r, const TArgs& a) { Extent(r, a, false); }
 void FnAreas(TResult& result, const TArgs& args) {
   const TResult& a = args[0];
   if (a.ResultType == rtCell || a.ResultType == rtCellRange) return MakeIntegerResult(result, 1);
+  if (a.ResultType == rtUnion && a.Areas) return MakeIntegerResult(result, static_cast<int64_t>(a.Areas->size()));
   MakeErrorResult(result, a.ResultType == rtError ? a.ErrorValue : errWrongType);
 }
 
@@ -544,13 +547,13 @@ void RegisterLookupFunctions(TsFunctionRegistry& r) {
       {"COLUMNS", 'I', "R", 77, FnColumns, nullptr, {ftReadsPosition}},
       {TsBuiltinDef("_xlfn.FORMULATEXT", 'S', "R", 255, FnFormulaText, nullptr, {ftReadsPosition})
            .Ods("FORMULA")},
-      {"HLOOKUP", '?', "?RIb", 101, FnHLookup},
-      {"LOOKUP", '?', "?Rr", 28, FnLookup},
+      {"HLOOKUP", '?', "VRIb", 101, FnHLookup},
+      {"LOOKUP", '?', "VRr", 28, FnLookup},
       {"OFFSET", 'C', "RIIii", 78, FnOffset, nullptr, {ftVolatile, ftReadsPosition}},
       {"ROWS", 'I', "R", 76, FnRows, nullptr, {ftReadsPosition}},
-      {"VLOOKUP", '?', "?RIb", 102, FnVLookup},
-      {TsBuiltinDef("_xlfn.XLOOKUP", '?', "?RRsii", 255, FnXLookup).Ods("COM.MICROSOFT.XLOOKUP")},
-      {TsBuiltinDef("_xlfn.XMATCH", 'I', "?Rii", 255, FnXMatch).Ods("COM.MICROSOFT.XMATCH")},
+      {"VLOOKUP", '?', "VRIb", 102, FnVLookup},
+      {TsBuiltinDef("_xlfn.XLOOKUP", '?', "VRRsii", 255, FnXLookup).Ods("COM.MICROSOFT.XLOOKUP")},
+      {TsBuiltinDef("_xlfn.XMATCH", 'I', "VRii", 255, FnXMatch).Ods("COM.MICROSOFT.XMATCH")},
   };
   r.Add(bcLookup, kDefs);
 }

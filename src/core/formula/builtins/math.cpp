@@ -28,9 +28,11 @@ void Unary(TResult& result, const TArgs& args, F f, D inDomain) {
 bool Any(double) { return true; }
 
 // A multiple of a step as the quotient suggests; quotients within rounding noise of a whole
-// number count as that number (3.3/1.1 is 3, not 3.0000000000000004).
+// number count as that number (3.3/1.1 is 3, not 3.0000000000000004). Tiny quotients are no
+// noise around 0: CEILING(1E-20,1) is 1.
 double SnapQuotient(double q) {
   double r = std::round(q);
+  if (r == 0) return q;
   return std::fabs(q - r) <= 1e-12 * std::max(1.0, std::fabs(q)) ? r : q;
 }
 
@@ -604,6 +606,11 @@ bool CountNonBlank(const TArgs& args, size_t from, const TsNumberRules& rules, d
   count = 0;
   for (size_t i = from; i < args.size(); ++i) {
     const TResult& a = args[i];
+    if (a.ResultType == rtArray && a.Array) {
+      for (const TsArrayItem& item : a.Array->Items)
+        count += item.Type != rtEmpty && !(rules.SkipErrors && item.Type == rtError);
+      continue;
+    }
     if (a.ResultType != rtCellRange) {
       count += a.ResultType != rtMissingArg && a.ResultType != rtEmpty;
       continue;
@@ -639,7 +646,7 @@ void AggregateOver(TResult& result, const TArgs& args, size_t from, size_t to, i
     TsNumberRules counting = rules;
     counting.SkipErrors = true;
     for (const TResult& a : refs) {
-      if (a.ResultType != rtCellRange && a.ResultType != rtCell) {
+      if (a.ResultType != rtCellRange && a.ResultType != rtCell && a.ResultType != rtArray) {
         TResult dummy;
         double x;
         if (a.ResultType != rtMissingArg && NumberArg(a, x, dummy)) v.push_back(x);
@@ -729,7 +736,7 @@ void RegisterMathFunctions(TsFunctionRegistry& r) {
       {"TANH", 'F', "F", 231, FnTanh},
       {TsBuiltinDef("_xlfn.ACOT", 'F', "F", 255, FnAcot).Ods("ACOT")},
       {TsBuiltinDef("_xlfn.ACOTH", 'F', "F", 255, FnAcoth).Ods("ACOTH")},
-      {TsBuiltinDef("_xlfn.AGGREGATE", 'F', "II?+", 255, FnAggregate).Ods("COM.MICROSOFT.AGGREGATE")},
+      {TsBuiltinDef("_xlfn.AGGREGATE", 'F', "IIR+", 255, FnAggregate).Ods("COM.MICROSOFT.AGGREGATE")},
       {TsBuiltinDef("_xlfn.ARABIC", 'F', "S", 255, FnArabic).Ods("ARABIC")},
       {"ATAN2", 'F', "FF", 97, FnAtan2},
       {TsBuiltinDef("_xlfn.BASE", 'S', "FFf", 255, FnBase).Ods("BASE")},

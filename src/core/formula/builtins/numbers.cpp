@@ -17,7 +17,7 @@ bool NumberOfCell(const TsWorksheet& sheet, const TCell& cell, const TsNumberRul
   if (rules.SkipSubtotals && IsSubtotalCell(sheet, cell)) return true;
   switch (cell.ContentType) {
     case cctNumber: x = cell.NumberValue; use = true; break;
-    case cctDateTime: x = cell.DateTimeValue; use = true; break;
+    case cctDateTime: x = CellDateSerial(cell); use = true; break;
     case cctBool:
       if (rules.CountBooleans) x = cell.BoolValue ? 1 : 0, use = true;
       break;
@@ -27,6 +27,26 @@ bool NumberOfCell(const TsWorksheet& sheet, const TCell& cell, const TsNumberRul
     case cctError:
       if (rules.SkipErrors) break;
       error = cell.ErrorValue;
+      return false;
+    default: break;
+  }
+  return true;
+}
+
+bool NumberOfItem(const TsArrayItem& item, const TsNumberRules& rules, double& x, bool& use,
+                  TsErrorValue& error) {
+  use = false;
+  switch (item.Type) {
+    case rtFloat: x = item.Number; use = true; break;
+    case rtBoolean:
+      if (rules.CountBooleans) x = item.Bool ? 1 : 0, use = true;
+      break;
+    case rtString:
+      if (rules.CountTextAsZero) x = 0, use = true;
+      break;
+    case rtError:
+      if (rules.SkipErrors) break;
+      error = item.Error;
       return false;
     default: break;
   }
@@ -61,8 +81,20 @@ bool GridArg(const TsExpressionResult& a, TsNumberGrid& grid, TsExpressionResult
     for (TCell* cell : sheet->Cells.GetRangeEnumerator(rg.Row1, rg.Col1, rg.Row2, rg.Col2)) {
       double& v = grid.Values[size_t(cell->Row - rg.Row1) * grid.Cols + (cell->Col - rg.Col1)];
       if (cell->ContentType == cctNumber) v = cell->NumberValue;
-      else if (cell->ContentType == cctDateTime) v = cell->DateTimeValue;
+      else if (cell->ContentType == cctDateTime) v = CellDateSerial(*cell);
       else if (cell->ContentType == cctError) return MakeErrorResult(result, cell->ErrorValue), false;
+    }
+    return true;
+  }
+  if (a.ResultType == rtArray && a.Array) {
+    // Array values count as cells do: numbers only, an error ends the reading.
+    grid.Rows = a.Array->Rows;
+    grid.Cols = a.Array->Cols;
+    grid.Values.assign(a.Array->Items.size(), nan);
+    for (size_t i = 0; i < a.Array->Items.size(); ++i) {
+      const TsArrayItem& item = a.Array->Items[i];
+      if (item.Type == rtFloat) grid.Values[i] = item.Number;
+      else if (item.Type == rtError) return MakeErrorResult(result, item.Error), false;
     }
     return true;
   }

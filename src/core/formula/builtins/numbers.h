@@ -20,8 +20,9 @@ struct TsNumberRules {
   bool CountBooleans = false;     // the "A" functions: booleans in references count as 1/0
 };
 
-// Calls f(x) for every number of the arguments. Numbers and booleans written directly count;
-// texts written directly give #VALUE! (false, with the error in result).
+// Calls f(x) for every number of the arguments. Numbers and booleans written directly count, and
+// so do texts given directly that read as numbers or dates (SUM("7") is 7); other such texts give
+// #VALUE! (false, with the error in result).
 template <class F>
 bool ForEachNumber(const TsExprParameterArray& args, TsExpressionResult& result, F&& f,
                    const TsNumberRules& rules = {});
@@ -65,6 +66,8 @@ bool PercentileExc(const std::vector<double>& sorted, double p, double& x);
 namespace detail {
 bool NumberOfCell(const TsWorksheet& sheet, const TCell& cell, const TsNumberRules& rules,
                   double& x, bool& use, TsErrorValue& error);
+bool NumberOfItem(const TsArrayItem& item, const TsNumberRules& rules, double& x, bool& use,
+                  TsErrorValue& error);
 }
 
 template <class F>
@@ -99,8 +102,19 @@ bool ForEachNumber(const TsExprParameterArray& args, TsExpressionResult& result,
         if (use) f(x);
         break;
       }
+      case rtArray: {
+        // Array values count as the cells of a reference do.
+        if (!a.Array) break;
+        for (const TsArrayItem& item : a.Array->Items) {
+          double x;
+          bool use;
+          TsErrorValue e;
+          if (!detail::NumberOfItem(item, rules, x, use, e)) return MakeErrorResult(result, e), false;
+          if (use) f(x);
+        }
+        break;
+      }
       case rtMissingArg: case rtEmpty: break;
-      case rtString: case rtHyperlink: return MakeErrorResult(result, errWrongType), false;
       case rtError:
         if (rules.SkipErrors) break;
         return MakeErrorResult(result, a.ErrorValue), false;

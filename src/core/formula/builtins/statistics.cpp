@@ -12,6 +12,7 @@
 #include "formula/builtins/arguments.h"
 #include "formula/builtins/builtins.h"
 #include "formula/builtins/numbers.h"
+#include "model/cell_references.h"
 #include "model/worksheet.h"
 #include "numformat/text_parsing.h"
 
@@ -96,6 +97,10 @@ void FnCount(TResult& result, const TArgs& args) {
             n += cell->ContentType == cctNumber || cell->ContentType == cctDateTime;
       continue;
     }
+    if (a.ResultType == rtArray && a.Array) {
+      for (const TsArrayItem& item : a.Array->Items) n += item.Type == rtFloat;
+      continue;
+    }
     TResult v;
     DereferenceCell(a, v);
     double x;
@@ -115,6 +120,10 @@ void FnCountA(TResult& result, const TArgs& args) {
         if (TsWorksheet* sheet = SheetOfIndex(a, s))
           for (TCell* cell : sheet->Cells.GetRangeEnumerator(rg.Row1, rg.Col1, rg.Row2, rg.Col2))
             n += cell->ContentType != cctEmpty;
+      continue;
+    }
+    if (a.ResultType == rtArray && a.Array) {
+      for (const TsArrayItem& item : a.Array->Items) n += item.Type != rtEmpty;
       continue;
     }
     if (a.ResultType == rtCell) {
@@ -151,14 +160,21 @@ void FnCountBlank(TResult& result, const TArgs& args) {
 // ---- Conditional aggregates ------------------------------------------------------------------
 
 enum TCompare { cmpEq, cmpNe, cmpLt, cmpLe, cmpGt, cmpGe };
-enum TCriterionKind { ckNumber, ckText, ckEmpty };
+enum TCriterionKind { ckNumber, ckText, ckEmpty, ckBool, ckError };
 
+// A criterion of COUNTIF, SUMIF and the *IFS functions. Numbers match numbers (and, for
+// equality, texts that read as the same number); truth values match only truth values; texts
+// match texts (ignoring case, with wildcards for = and <>); an error matches the same error.
+// "" matches blank cells and empty texts, "=" only empty cells, "<>" every cell not empty.
 struct TCriterion {
   TCompare Op = cmpEq;
   TCriterionKind Kind = ckEmpty;
   double Number = 0;
   std::string Text;
   bool Wild = false;
+  bool Bool = false;
+  TsErrorValue Error = errOK;
+  bool WithOperator = false;  // "=" or "<>" written before an empty criterion
 };
 
 bool CompareBy(TCompare op, int c) {
@@ -180,6 +196,7 @@ bool ParseCriterionText(std::string_view t, const TFormatSettings& settings, TCr
     std::string_view o(text);
     if (t.substr(0, o.size()) == o) {
       c.Op = op;
+      c.WithOperator = true;
       t.remove_prefix(o.size());
       break;
     }
@@ -190,12 +207,19 @@ bool ParseCriterionText(std::string_view t, const TFormatSettings& settings, TCr
   }
   double x;
   std::string upper = Utf8Upper(t);
-  if (TextToFloat(t, x) || TryStrToFloat(t, x, settings) || TextToDateSerial(t, x, settings)) {
+  TsErrorValue error;
+  if (TextToFloat(t, x) || TryStrToFloat(t, x, settings)) {
     c.Kind = ckNumber;
     c.Number = x;
-  } else if (upper == "TRUE" || upper == "FALSE") {
+  } else if (TextToDateSerial(t, x, settings)) {
     c.Kind = ckNumber;
-    c.Number = upper == "TRUE";
+    c.Number = x >= 1 ? ModelToFormulaSerial(x) : x;
+  } else if (upper == "TRUE" || upper == "FALSE") {
+    c.Kind = ckBool;
+    c.Bool = upper == "TRUE";
+  } else if (t.front() == '#' && TryStrToErrorValue(upper, error) && error != errOK) {
+    c.Kind = ckError;
+    c.Error = error;
   } else {
     c.Kind = ckText;
     c.Text = std::string(t);
@@ -208,8 +232,10 @@ bool ParseCriterion(const TResult& a, TCriterion& c, TResult& result) {
   TResult v;
   DereferenceCell(a, v);
   switch (v.ResultType) {
-    case rtError: return MakeErrorResult(result, v.ErrorValue), false;
-    case rtEmpty: case rtMissingArg: c.Kind = ckEmpty; return true;
+    case rtError: c.Kind = ckError; c.Error = v.ErrorValue; return true;
+    // An empty cell (or argument) as the criterion means 0.
+    case rtEmpty: case rtMissingArg: c.Kind = ckNumber; c.Number = 0; return true;
+    case rtBoolean: c.Kind = ckBool; c.Bool = v.BoolValue; return true;
     case rtString: case rtHyperlink:
       if (ParseCriterionText(ResultToString(v), ArgSettings(a), c)) return true;
       return MakeErrorResult(result, errArgError), false;
@@ -227,14 +253,28 @@ bool ParseCriterion(const TResult& a, TCriterion& c, TResult& result) {
 bool Matches(const TCriterion& c, const TCell* cell) {
   bool blank = IsBlankCell(cell);
   switch (c.Kind) {
-    case ckEmpty: return (c.Op == cmpEq) == blank;
+    case ckEmpty: {
+      const bool empty = !cell || cell->ContentType == cctEmpty;
+      if (c.Op == cmpNe) return !empty;
+      return c.WithOperator ? empty : blank;
+    }
+    case ckBool: {
+      if (blank || cell->ContentType != cctBool) return c.Op == cmpNe;
+      return CompareBy(c.Op, int(cell->BoolValue) - int(c.Bool));
+    }
+    case ckError: {
+      const bool same = !blank && cell->ContentType == cctError && cell->ErrorValue == c.Error;
+      return c.Op == cmpNe ? !same : c.Op == cmpEq && same;
+    }
     case ckNumber: {
       double x;
-      bool numeric = !blank && (cell->ContentType == cctNumber || cell->ContentType == cctDateTime ||
-                                cell->ContentType == cctBool);
+      bool numeric = !blank && (cell->ContentType == cctNumber || cell->ContentType == cctDateTime);
+      // Equality also finds texts that read as the number ("1" for 1).
+      if (!numeric && !blank && cell->ContentType == cctUTF8String && (c.Op == cmpEq || c.Op == cmpNe) &&
+          TextToFloat(cell->UTF8StringValue(), x))
+        return (x == c.Number) == (c.Op == cmpEq);
       if (!numeric) return c.Op == cmpNe;
-      x = cell->ContentType == cctNumber ? cell->NumberValue
-          : cell->ContentType == cctDateTime ? cell->DateTimeValue : (cell->BoolValue ? 1.0 : 0.0);
+      x = cell->ContentType == cctNumber ? cell->NumberValue : CellDateSerial(*cell);
       return CompareBy(c.Op, x < c.Number ? -1 : (x > c.Number ? 1 : 0));
     }
     default: {
@@ -328,7 +368,7 @@ void ConditionalAggregate(TResult& result, const TArgs& args, size_t firstPair, 
       if (!v) continue;
       double x;
       if (v->ContentType == cctNumber) x = v->NumberValue;
-      else if (v->ContentType == cctDateTime) x = v->DateTimeValue;
+      else if (v->ContentType == cctDateTime) x = CellDateSerial(*v);
       else if (v->ContentType == cctError) return MakeErrorResult(result, v->ErrorValue);
       else continue;
       sum += x;
@@ -796,12 +836,12 @@ void RegisterStatisticsFunctions(TsFunctionRegistry& r) {
   static const TsBuiltinDef kDefs[] = {
       {"AVEDEV", 'F', "F+", 269, FnAveDev},
       {"AVERAGE", 'F', "F+", 5, FnAverage},
-      {"AVERAGEIF", 'F', "R?r", -1, FnAverageIf},
+      {"AVERAGEIF", 'F', "RVr", -1, FnAverageIf},
       {"AVERAGEIFS", 'F', "R?r+", -1, FnAverageIfs},
       {"COUNT", 'I', "?+", 0, FnCount},
       {"COUNTA", 'I', "?+", 169, FnCountA},
       {"COUNTBLANK", 'I', "R", 347, FnCountBlank},
-      {"COUNTIF", 'I', "R?", 346, FnCountIf},
+      {"COUNTIF", 'I', "RV", 346, FnCountIf},
       {"COUNTIFS", 'I', "R?r+", -1, FnCountIfs},
       {"MAX", 'F', "F+", 7, FnMax},
       {"MIN", 'F', "F+", 6, FnMin},
@@ -809,7 +849,7 @@ void RegisterStatisticsFunctions(TsFunctionRegistry& r) {
       {"STDEV", 'F', "F+", 12, FnStDev},
       {"STDEVP", 'F', "F+", 193, FnStDevP},
       {"SUM", 'F', "F+", 4, FnSum},
-      {"SUMIF", 'F', "R?r", 345, FnSumIf},
+      {"SUMIF", 'F', "RVr", 345, FnSumIf},
       {"SUMIFS", 'F', "R?r+", -1, FnSumIfs},
       {"SUMSQ", 'F', "F+", 321, FnSumSq},
       {"VAR", 'F', "F+", 46, FnVar},

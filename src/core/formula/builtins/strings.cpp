@@ -80,7 +80,7 @@ void FnConcatenate(TResult& result, const TArgs& args) {
   for (const TResult& a : args) {
     if (!TextArg(a, part, result)) return;
     s += part;
-    if (static_cast<int64_t>(s.size()) > 4 * kMaxTextLength) return MakeErrorResult(result, errWrongType);
+    if (ExceedsTextLimit(s)) return MakeErrorResult(result, errWrongType);
   }
   MakeStringResult(result, std::move(s));
 }
@@ -159,7 +159,9 @@ void FnReplace(TResult& result, const TArgs& args) {
     return;
   size_t from = Utf8Offset(s, static_cast<size_t>(start - 1));
   size_t to = from + Utf8Offset(std::string_view(s).substr(from), static_cast<size_t>(count));
-  MakeStringResult(result, s.substr(0, from) + repl + s.substr(to));
+  std::string out = s.substr(0, from) + repl + s.substr(to);
+  if (ExceedsTextLimit(out)) return MakeErrorResult(result, errWrongType);
+  MakeStringResult(result, std::move(out));
 }
 
 void FnRept(TResult& result, const TArgs& args) {
@@ -188,8 +190,11 @@ void FnSubstitute(TResult& result, const TArgs& args) {
     ++hit;
     out.append(s, pos, p - pos);
     out += nth == 0 || hit == nth ? to : from;
+    // Stops long before the text could grow without bound (a character takes at most 4 bytes).
+    if (out.size() > 4 * static_cast<size_t>(kMaxTextLength)) return MakeErrorResult(result, errWrongType);
   }
   out.append(s, pos);
+  if (ExceedsTextLimit(out)) return MakeErrorResult(result, errWrongType);
   MakeStringResult(result, std::move(out));
 }
 
@@ -613,7 +618,7 @@ void RegisterStringFunctions(TsFunctionRegistry& r) {
       {"REPT", 'S', "SI", 30, FnRept},
       {"RIGHT", 'S', "Si", 116, FnRight},
       {"SUBSTITUTE", 'S', "SSSi", 120, FnSubstitute},
-      {"TEXT", 'S', "?S", 48, FnText},
+      {"TEXT", 'S', "VS", 48, FnText},
       {"TRIM", 'S', "S", 118, FnTrim},
       {"UPPER", 'S', "S", 113, FnUpper},
       {"VALUE", 'F', "S", 33, FnValue},
@@ -628,7 +633,7 @@ void RegisterStringFunctions(TsFunctionRegistry& r) {
       {TsBuiltinDef("_xlfn.REGEXREPLACE", 'S', "SSSff", 255, FnRegexReplace).Ods("COM.MICROSOFT.REGEXREPLACE")},
       {TsBuiltinDef("_xlfn.REGEXTEST", 'B', "SSf", 255, FnRegexTest).Ods("COM.MICROSOFT.REGEXTEST")},
       {"SEARCH", 'I', "SSf", 82, FnSearch},
-      {"T", 'S', "?", 130, FnT},
+      {"T", 'S', "V", 130, FnT},
       {TsBuiltinDef("_xlfn.TEXTAFTER", 'S', "SSiiis", 255, FnTextAfter).Ods("COM.MICROSOFT.TEXTAFTER")},
       {TsBuiltinDef("_xlfn.TEXTBEFORE", 'S', "SSiiis", 255, FnTextBefore).Ods("COM.MICROSOFT.TEXTBEFORE")},
       {TsBuiltinDef("_xlfn.TEXTJOIN", 'S', "?B?+", 255, FnTextJoin).Ods("COM.MICROSOFT.TEXTJOIN")},

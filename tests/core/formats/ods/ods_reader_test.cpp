@@ -128,14 +128,62 @@ TEST_F(OdsReader, FormulasWithAndWithoutPrefix) {
 
 TEST_F(OdsReader, AFormulaThatCannotBeReadIsLoggedAndWrittenBack) {
   TsWorksheet& s = ReadTable(
-      "<table:table-row><table:table-cell table:formula=\"of:=SUM({1;2;3})\" "
+      "<table:table-row><table:table-cell table:formula=\"of:=SUM(1;*2)\" "
       "office:value-type=\"float\" office:value=\"6\"/></table:table-row>");
   ASSERT_EQ(book_.Log.size(), 1u);
   EXPECT_NE(book_.Log[0].find("\"S!A1\""), std::string::npos) << book_.Log[0];
   ASSERT_TRUE(s.HasFormula(s.FindCell(0, 0)));
   EXPECT_EQ(s.ReadAsNumber(0, 0), 6) << "the value the file holds stays until calculated";
   const std::string content = testing::OdsMember(testing::WriteOdsBytes(book_), "content.xml");
-  EXPECT_NE(content.find("table:formula=\"of:=SUM({1;2;3})\""), std::string::npos);
+  EXPECT_NE(content.find("table:formula=\"of:=SUM(1;*2)\""), std::string::npos);
+}
+
+// The date system and iterative calculation reach the formula engine; iteration is kept on save.
+TEST_F(OdsReader, CalculationSettings) {
+  TsWorkbook book;
+  testing::ReadOdsBytes(book, MakeOdsPackage("",
+      "<table:calculation-settings><table:null-date table:date-value=\"1904-01-01\"/>"
+      "<table:iteration table:status=\"enable\" table:steps=\"40\" table:minimum-difference=\"0.5\"/>"
+      "</table:calculation-settings><table:table table:name=\"S\"/>"));
+  EXPECT_TRUE(book.CalcSettings.Date1904);
+  EXPECT_TRUE(book.CalcSettings.Iterate);
+  EXPECT_EQ(book.CalcSettings.IterateCount, 40);
+  EXPECT_DOUBLE_EQ(book.CalcSettings.IterateDelta, 0.5);
+  TsWorkbook back;
+  testing::ReadOdsBytes(back, testing::WriteOdsBytes(book));
+  EXPECT_TRUE(back.CalcSettings.Iterate);
+  EXPECT_EQ(back.CalcSettings.IterateCount, 40);
+  EXPECT_DOUBLE_EQ(back.CalcSettings.IterateDelta, 0.5);
+  EXPECT_FALSE(back.CalcSettings.Date1904) << "dates are written from 1899-12-30";
+}
+
+// Matrix formulas keep the area they fill, read and written.
+TEST_F(OdsReader, MatrixFormulas) {
+  TsWorksheet& s = ReadTable(
+      "<table:table-row>" + FloatCell(1) + FloatCell(2) +
+      "<table:table-cell table:formula=\"of:=[.A1:.B1]*2\" table:number-matrix-columns-spanned=\"2\" "
+      "table:number-matrix-rows-spanned=\"1\" office:value-type=\"float\" office:value=\"2\"/>"
+      "<table:table-cell office:value-type=\"float\" office:value=\"4\"/>"
+      "<table:table-cell table:formula=\"of:=SUM([.A1:.B1]*{3;4})\" table:number-matrix-columns-spanned=\"1\" "
+      "table:number-matrix-rows-spanned=\"1\" office:value-type=\"float\" office:value=\"11\"/>"
+      "</table:table-row>");
+  const TsFormula* c1 = s.Formulas.FindFormula(0, 2);
+  ASSERT_TRUE(c1);
+  EXPECT_EQ(c1->ArrayRows, 1u);
+  EXPECT_EQ(c1->ArrayCols, 2u);
+  book_.CalcFormulas();
+  EXPECT_EQ(s.ReadAsNumber(0, 2), 2);
+  EXPECT_EQ(s.ReadAsNumber(0, 3), 4);
+  EXPECT_EQ(s.ReadAsNumber(0, 4), 11);
+  const std::string content = testing::OdsMember(testing::WriteOdsBytes(book_), "content.xml");
+  EXPECT_NE(content.find("table:number-matrix-columns-spanned=\"2\" table:number-matrix-rows-spanned=\"1\""),
+            std::string::npos) << content;
+  TsWorkbook back;
+  back.Options.Include(boReadFormulas);
+  testing::ReadOdsBytes(back, testing::WriteOdsBytes(book_));
+  const TsFormula* e1 = back.GetFirstWorksheet()->Formulas.FindFormula(0, 4);
+  ASSERT_TRUE(e1);
+  EXPECT_TRUE(e1->IsArray());
 }
 
 TEST_F(OdsReader, DatesTimesAndNullDate) {

@@ -94,6 +94,59 @@ TEST(XlsxReader, DateSystemsAndTimes) {
   }
 }
 
+// The date system and iterative calculation reach the formula engine; iteration is kept on save.
+TEST(XlsxReader, CalculationSettings) {
+  TsWorkbook book;
+  ReadPackage(book, MakePackage(MinimalPackage(
+                        {"<sheetData/>"},
+                        "<workbookPr date1904=\"1\"/><calcPr calcId=\"1\" iterate=\"1\" iterateCount=\"50\" "
+                        "iterateDelta=\"0.01\"/>")));
+  EXPECT_TRUE(book.CalcSettings.Date1904);
+  EXPECT_TRUE(book.CalcSettings.Iterate);
+  EXPECT_EQ(book.CalcSettings.IterateCount, 50);
+  EXPECT_DOUBLE_EQ(book.CalcSettings.IterateDelta, 0.01);
+  TsWorkbook back;
+  ReadPackage(back, testing::WritePackage(book));
+  EXPECT_TRUE(back.CalcSettings.Iterate);
+  EXPECT_EQ(back.CalcSettings.IterateCount, 50);
+  EXPECT_DOUBLE_EQ(back.CalcSettings.IterateDelta, 0.01);
+  EXPECT_FALSE(back.CalcSettings.Date1904) << "dates are written in the 1900 system";
+  TsWorkbook plain;
+  ReadPackage(plain, MakePackage(MinimalPackage({"<sheetData/>"})));
+  EXPECT_EQ(plain.CalcSettings, TsCalcSettings());
+}
+
+// Array formulas keep their target on reading and writing and are calculated as arrays.
+TEST(XlsxReader, ArrayFormulas) {
+  TsWorkbook book;
+  ReadPackage(book, MakePackage(MinimalPackage(
+                        {"<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>4</v></c>"
+                         "<c r=\"C1\"><f t=\"array\" ref=\"C1\">SUM(A1:A2*B1:B2)</f><v>0</v></c>"
+                         "<c r=\"D1\"><f t=\"array\" ref=\"D1:D2\">A1:A2*{10}</f><v>0</v></c></row>"
+                         "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><v>5</v></c><c r=\"D2\"><v>0</v></c>"
+                         "</row></sheetData>"})));
+  TsWorksheet& s = Sheet(book);
+  const TsFormula* c1 = s.Formulas.FindFormula(0, 2);
+  const TsFormula* d1 = s.Formulas.FindFormula(0, 3);
+  ASSERT_TRUE(c1 && d1);
+  EXPECT_EQ(c1->ArrayRows, 1u);
+  EXPECT_EQ(c1->ArrayCols, 1u);
+  EXPECT_EQ(d1->ArrayRows, 2u);
+  EXPECT_EQ(d1->ArrayCols, 1u);
+  book.CalcFormulas();
+  EXPECT_EQ(s.ReadAsNumber(0, 2), 14);
+  EXPECT_EQ(s.ReadAsNumber(0, 3), 10);
+  EXPECT_EQ(s.ReadAsNumber(1, 3), 20);
+  TsWorkbook back;
+  ReadPackage(back, testing::WritePackage(book));
+  const TsFormula* d1back = Sheet(back).Formulas.FindFormula(0, 3);
+  ASSERT_TRUE(d1back);
+  EXPECT_EQ(d1back->ArrayRows, 2u);
+  EXPECT_EQ(Sheet(back).ReadFormula(Sheet(back).FindCell(0, 3)), "A1:A2*{10}");
+  EXPECT_EQ(Sheet(back).ReadAsNumber(1, 3), 20);
+  EXPECT_FALSE(LogContains(book, "array formulas"));
+}
+
 TEST(XlsxReader, SharedFormulasAreKeyedBySheet) {
   // Both sheets use si="0": each child takes the master of its own sheet.
   auto sheet = [](const char* master) {
@@ -113,13 +166,13 @@ TEST(XlsxReader, AFormulaThatCannotBeReadIsLoggedAndWrittenBack) {
   TsWorkbook book;
   book.Options.Include(boReadFormulas);
   ReadPackage(book, MakePackage(MinimalPackage(
-                        {"<sheetData><row r=\"1\"><c r=\"A1\"><f>SUM({1,2,3})</f><v>6</v></c></row></sheetData>"})));
+                        {"<sheetData><row r=\"1\"><c r=\"A1\"><f>SUM(1,*2)</f><v>6</v></c></row></sheetData>"})));
   EXPECT_TRUE(LogContains(book, "\"Sheet1!A1\""));
   EXPECT_EQ(Sheet(book).ReadAsNumber(0, 0), 6) << "the value the file holds stays until calculated";
   TsWorkbook back;
   back.Options.Include(boReadFormulas);
   ReadPackage(back, testing::WritePackage(book));
-  EXPECT_EQ(Sheet(back).ReadFormula(Sheet(back).FindCell(0, 0)), "SUM({1,2,3})");
+  EXPECT_EQ(Sheet(back).ReadFormula(Sheet(back).FindCell(0, 0)), "SUM(1,*2)");
 }
 
 TEST(XlsxReader, StylesFontsFillsBordersAlignment) {

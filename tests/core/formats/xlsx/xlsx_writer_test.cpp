@@ -73,6 +73,23 @@ TEST(XlsxWriter, ControlCharactersRoundTrip) {
     EXPECT_EQ(back.GetFirstWorksheet()->ReadAsText(static_cast<uint32_t>(i), 0), texts[i]) << i;
 }
 
+// The members of a circular reference show #CIRC! here and are saved with 0, as other
+// programs write them; other errors stay errors.
+TEST(XlsxWriter, CircularReferencesAreSavedAsZero) {
+  InstallFormulaEngine();
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("S");
+  s->WriteFormula(0, 0, "B1+1");
+  s->WriteFormula(0, 1, "A1*2");
+  s->WriteFormula(0, 2, "1/0");
+  book.CalcFormulas();
+  ASSERT_EQ(s->FindCell(0, 0)->ErrorValue, errCircularRef);
+  const std::string sheet = Member(WritePackage(book), "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet.find("<f>B1+1</f><v>0</v>"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("<f>A1*2</f><v>0</v>"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("t=\"e\"><f>1/0</f><v>#DIV/0!</v>"), std::string::npos) << sheet;
+}
+
 TEST(XlsxWriter, NoTextMeansNoSharedStringsPart) {
   TsWorkbook book;
   book.AddWorksheet("S")->WriteNumber(0, 0, 1);
