@@ -65,6 +65,11 @@ inline constexpr const char* kLastWorksheet = "A workbook must keep at least one
 inline constexpr const char* kWrongSheetPassword = "The password is not correct.";
 inline constexpr const char* kPastePastSheetEnd = "The cells do not fit: they would reach past the last row or column of the sheet.";
 
+// Search and replace
+inline constexpr const char* kConfirmHandlerNeeded = "[TsSearchEngine.ExecReplace] OnConfirmReplacement handler needed.";
+inline constexpr const char* kInvalidRegex = "Invalid regular expression: %s (at offset %d).";
+inline constexpr const char* kInvalidReplacement = "Invalid replacement text: %s.";
+
 // HTTP client
 inline constexpr const char* kHttpSetupFailed = "Could not set up the HTTP %s.";
 inline constexpr const char* kHttpReadTimeout = "Read timed out after %d milliseconds without data";
