@@ -14,54 +14,51 @@
 namespace cellora {
 
 TsReplaceCommand::TsReplaceCommand(std::vector<TsCellReplacement> changes, std::string caption)
-    : caption_(std::move(caption)) {
-  changes_.reserve(changes.size());
-  for (TsCellReplacement& c : changes) {
-    changes_.emplace_back();
-    changes_.back().Change = std::move(c);
-  }
-}
+    : changes_(std::move(changes)), caption_(std::move(caption)) {}
 
 void TsReplaceCommand::Apply(TsEditContext& ctx) {
   applied_ = textBytes_ = 0;
   *outcome_ = TOutcome();
   // Refused before anything changes.
-  for (const TChange& c : changes_) {
-    const TsWorksheet& sheet = ctx.Sheet(c.Change.Sheet);
+  for (const TsCellReplacement& r : changes_) {
+    const TsWorksheet& sheet = ctx.Sheet(r.Sheet);
     if (!sheet.IsProtected()) continue;
-    const uint32_t row = c.Change.Row, col = c.Change.Col;
-    if (c.Change.Kind == rkComment) CheckSheetAllows(sheet, spObjects, "edit comments");
-    else CheckCellsUnlocked(sheet, {{row, col, row, col}});
+    if (r.Kind == rkComment) CheckSheetAllows(sheet, spObjects, "edit comments");
+    else CheckCellsUnlocked(sheet, {{r.Row, r.Col, r.Row, r.Col}});
   }
-  for (TChange& c : changes_) {
-    TsWorksheet& sheet = ctx.Sheet(c.Change.Sheet);
-    const TsCellReplacement& r = c.Change;
-    PCell cell = sheet.GetCell(r.Row, r.Col);
+  before_.clear();
+  before_.reserve(changes_.size());
+  for (const TsCellReplacement& r : changes_) {
+    TsWorksheet& sheet = ctx.Sheet(r.Sheet);
+    PCell cell = sheet.FindCell(r.Row, r.Col);
+    if (!cell) cell = sheet.GetCell(r.Row, r.Col);
     // The before-image first: a failure from here on is put back by Revert.
-    c.OldText.Clear();
-    c.HadComment = false;
+    TBefore& b = before_.emplace_back();
     if (r.Kind == rkComment) {
-      c.HadComment = sheet.HasComment(cell);
-      c.OldText.Assign(sheet.ReadComment(cell));
+      b.HadComment = sheet.HasComment(cell);
+      b.Text.Assign(sheet.ReadComment(cell));
     } else {
-      c.Old = *cell;
-      if (cell->HasFormula()) c.OldText.Assign(sheet.ReadFormula(cell));
-      textBytes_ += cell->UTF8StringValue().size();
+      if (cell->HasFormula()) b.Text.Assign(sheet.ReadFormula(cell));
+      // The text moves into the image instead of being copied: the write replaces it anyway.
+      TsCellText text = cell->TakeUTF8StringValue();
+      textBytes_ += text.View().size();
+      b.Cell = *cell;
+      b.Cell.AdoptUTF8StringValue(std::move(text));
     }
-    textBytes_ += c.OldText.View().size() + r.NewText.size();
+    const std::string_view text = r.NewText.View();
+    textBytes_ += b.Text.View().size() + text.size();
     ++applied_;
     switch (r.Kind) {
-      case rkValue: sheet.WriteCellValueAsString(cell, r.NewText); break;
+      case rkValue: sheet.WriteCellValueAsString(cell, text); break;
       case rkComment:
-        if (r.NewText.empty()) sheet.RemoveComment(cell);
-        else sheet.WriteComment(cell, r.NewText);
+        if (text.empty()) sheet.RemoveComment(cell);
+        else sheet.WriteComment(cell, text);
         break;
       case rkFormula: {
         // Written back as a formula or not at all: a formula never becomes a constant.
-        std::string_view text = r.NewText;
         std::string problem;
         if (text.size() < 2 || text.front() != '=') {
-          problem = "not a formula: " + r.NewText;
+          problem = "not a formula: " + std::string(text);
         } else {
           try {
             sheet.WriteFormula(cell, text.substr(1), fdLocalized);
@@ -70,9 +67,9 @@ void TsReplaceCommand::Apply(TsEditContext& ctx) {
           }
         }
         if (!problem.empty()) {
-          Restore(ctx, c);
-          outcome_->Problems.push_back(fmt::format("{}!{}: {}", sheet.Name(), GetCellString(r.Row, r.Col),
-                                          problem));
+          Restore(ctx, applied_ - 1);
+          outcome_->Problems.push_back(
+              fmt::format("{}!{}: {}", sheet.Name(), GetCellString(r.Row, r.Col), problem));
           continue;
         }
         break;
@@ -82,29 +79,31 @@ void TsReplaceCommand::Apply(TsEditContext& ctx) {
   }
 }
 
-void TsReplaceCommand::Restore(TsEditContext& ctx, TChange& c) {
-  TsWorksheet& sheet = ctx.Sheet(c.Change.Sheet);
-  const uint32_t row = c.Change.Row, col = c.Change.Col;
-  if (c.Change.Kind == rkComment) {
-    PCell cell = sheet.GetCell(row, col);
-    if (c.HadComment) sheet.WriteComment(cell, c.OldText.View());
+void TsReplaceCommand::Restore(TsEditContext& ctx, size_t index) {
+  const TsCellReplacement& r = changes_[index];
+  const TBefore& b = before_[index];
+  TsWorksheet& sheet = ctx.Sheet(r.Sheet);
+  if (r.Kind == rkComment) {
+    PCell cell = sheet.GetCell(r.Row, r.Col);
+    if (b.HadComment) sheet.WriteComment(cell, b.Text.View());
     else sheet.RemoveComment(cell);
     return;
   }
-  sheet.Formulas.Delete(row, col);
+  sheet.Formulas.Delete(r.Row, r.Col);
   bool added = false;
-  PCell cell = sheet.Cells.FindOrAdd(row, col, added);
-  *cell = c.Old;
-  if (c.Old.HasFormula()) sheet.Formulas.AddFormula(row, col, c.OldText.View());
-  sheet.ChangedCell(row, col);
+  PCell cell = sheet.Cells.FindOrAdd(r.Row, r.Col, added);
+  *cell = b.Cell;
+  if (b.Cell.HasFormula()) sheet.Formulas.AddFormula(r.Row, r.Col, b.Text.View());
+  sheet.ChangedCell(r.Row, r.Col);
 }
 
 void TsReplaceCommand::Revert(TsEditContext& ctx) {
-  while (applied_ > 0) Restore(ctx, changes_[--applied_]);
+  while (applied_ > 0) Restore(ctx, --applied_);
 }
 
 size_t TsReplaceCommand::MemoryUsed() const {
-  return sizeof(*this) + changes_.capacity() * sizeof(TChange) + textBytes_;
+  return sizeof(*this) + changes_.capacity() * sizeof(TsCellReplacement) +
+         before_.capacity() * sizeof(TBefore) + textBytes_;
 }
 
 size_t ExecuteReplace(TsEditSession& session, TsSearchEngine& engine,

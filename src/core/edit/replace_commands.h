@@ -43,15 +43,17 @@ class TsReplaceCommand : public TsEditCommand {
   const std::vector<std::string>& Problems() const { return outcome_->Problems; }
 
  private:
-  struct TChange {
-    TsCellReplacement Change;
-    TCell Old;             // the cell before (value and formula replacements)
-    TsCellText OldText;    // its formula text, or the comment before
+  // The cell before its change (value and formula replacements), with its formula text or the
+  // comment before; kept side by side with the plan so that the plan is taken over as it is.
+  struct TBefore {
+    TCell Cell;
+    TsCellText Text;
     bool HadComment = false;
   };
-  void Restore(TsEditContext& ctx, TChange& c);
+  void Restore(TsEditContext& ctx, size_t index);
 
-  std::vector<TChange> changes_;
+  std::vector<TsCellReplacement> changes_;
+  std::vector<TBefore> before_;
   std::string caption_;
   size_t applied_ = 0;  // changes whose before-image is taken
   size_t textBytes_ = 0;

@@ -392,11 +392,11 @@ bool TsSearchEngine::ExecReplace(TsWorksheet* sheet, uint32_t row, uint32_t col)
                         !search_.Options.Contains(ssoRegularExpression));
   if (literal) {
     if (!matcher_->Matches(old)) return false;
-    change.NewText = replace_.ReplaceText;
-  } else if (!matcher_->ReplaceFirst(old, replace_.ReplaceText, change.NewText)) {
+    newText_ = replace_.ReplaceText;
+  } else if (!matcher_->ReplaceFirst(old, replace_.ReplaceText, newText_)) {
     return false;
   }
-  if (change.NewText == old) return false;
+  if (newText_ == old) return false;
   if (replace_.Options.Contains(rpoConfirm)) {
     if (!OnConfirmReplacement) throw ETabulo(msg::kConfirmHandlerNeeded);
     Select(sheet, row, col);  // the cell asked about is the one shown
@@ -409,6 +409,7 @@ bool TsSearchEngine::ExecReplace(TsWorksheet* sheet, uint32_t row, uint32_t col)
       return false;
     }
   }
+  change.NewText.Assign(newText_);
   replacements_.push_back(std::move(change));
   return true;
 }

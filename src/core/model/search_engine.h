@@ -74,12 +74,12 @@ enum TsReplaceKind : uint8_t {
   rkComment   // the comment; an empty text removes it
 };
 
-// One planned change.
+// One planned change; small, since a replace-all may plan a million of them.
 struct TsCellReplacement {
   int32_t Sheet = 0;  // index in the workbook
   uint32_t Row = 0, Col = 0;
   TsReplaceKind Kind = rkValue;
-  std::string NewText;
+  TsCellText NewText;
 };
 
 class TsSearchEngine {
@@ -150,7 +150,7 @@ class TsSearchEngine {
   size_t skippedFormulas_ = 0;
   bool aborted_ = false;
   bool asked_ = false;  // the last ExecReplace asked for confirmation
-  std::string buffer_;
+  std::string buffer_, newText_;
 };
 
 }  // namespace cellora
