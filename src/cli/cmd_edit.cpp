@@ -7,6 +7,8 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@
 #include "edit/clipboard_commands.h"
 #include "edit/edit_session.h"
 #include "edit/format_commands.h"
+#include "edit/replace_commands.h"
 #include "edit/row_col_commands.h"
 #include "edit/sheet_commands.h"
 #include "edit/sort_commands.h"
@@ -26,6 +29,7 @@
 #include "formats/workbook_io.h"
 #include "model/cell_references.h"
 #include "model/clipboard_block.h"
+#include "model/search_engine.h"
 #include "model/workbook.h"
 #include "model/worksheet.h"
 
@@ -67,6 +71,14 @@ constexpr const char* kEditUsage =
     "                           its columns by rows (KEY: a row number); KEY:desc sorts that\n"
     "                           key descending; --header keeps the first row (column) in place,\n"
     "                           --case compares texts with their letter case\n"
+    "  replace FIND WITH [--regex] [--formulas] [--comments] [--whole] [--case] [--range RANGE]\n"
+    "                           replace the first match of FIND in each cell of the sheet (or of\n"
+    "                           RANGE) by WITH, all cells in one step; prints how many cells\n"
+    "                           changed. --regex: FIND is a regular expression and WITH may name\n"
+    "                           its groups ($1, ${name}); --whole: FIND must match the whole cell,\n"
+    "                           which becomes WITH; --case: letter case must match; --formulas:\n"
+    "                           formula texts are searched and edited (without it a formula cell\n"
+    "                           is left alone); --comments: the comments instead of the cells\n"
     "  undo, redo               take back the last action, do it again\n"
     "  ROW is a number from 1, COL a column name (B, AA). CELL and RANGE are A1 references\n"
     "  (B3, A1:C4) that may name their sheet (Sheet2!B3, 'My sheet'!A1:B2); without one they\n"
@@ -94,7 +106,8 @@ enum TEditActionKind : uint8_t {
   eaFillDown,
   eaFillRight,
   eaFillSeries,
-  eaSort
+  eaSort,
+  eaReplace
 };
 
 struct TEditActionDef {
@@ -127,6 +140,7 @@ constexpr TEditActionDef kActionDefs[] = {
     {"fill-right", eaFillRight, "RANGE", 1, false},
     {"fill-series", eaFillSeries, "RANGE", 1, false},
     {"sort", eaSort, "RANGE KEY", 2, false},
+    {"replace", eaReplace, "FIND WITH", 2, false},
 };
 
 const TEditActionDef* FindAction(const std::string& name) {
@@ -145,6 +159,8 @@ struct TEditAction {
   TsSortParams Sort;         // of sort
   bool SortHeader = false;
   std::vector<std::pair<std::string, std::string>> Keys;  // of format
+  TsSearchOptions SearchOptions;  // of replace
+  bool InRange = false;           // replace within Range
 
   bool IsRow() const { return Def->Kind == eaInsertRows || Def->Kind == eaDeleteRows; }
   std::string Text() const {
@@ -373,8 +389,43 @@ std::string CheckAction(TEditAction& action) {
     case eaInsertCols:
     case eaDeleteCols:
       return ParseLines(action);
+    case eaReplace:
+      if (action.Args[0].empty()) return "FIND must not be empty";
+      if (action.SearchOptions.Contains(ssoInFormulas) && action.SearchOptions.Contains(ssoInComments))
+        return "--formulas and --comments exclude each other";
+      return {};
     default:
       return {};
+  }
+}
+
+// The options of replace that follow its two words; i moves past them.
+void TakeReplaceOptions(const std::vector<std::string>& args, size_t& i, TEditAction& action) {
+  static const std::pair<const char*, TsSearchOption> kSwitches[] = {
+      {"--regex", ssoRegularExpression}, {"--formulas", ssoInFormulas},
+      {"--comments", ssoInComments},     {"--whole", ssoEntireCell},
+      {"--case", ssoMatchCase}};
+  while (i < args.size()) {
+    const std::string& a = args[i];
+    if (a == "--range") {
+      if (i + 1 >= args.size()) throw TUsageProblem{"--range needs a value"};
+      TEditAction range;
+      range.Args = {args[i + 1]};
+      if (std::string problem = ParseReference(range, false); !problem.empty())
+        throw TUsageProblem{"replace --range: " + problem};
+      action.Sheet = range.Sheet;
+      action.Range = range.Range;
+      action.InRange = true;
+      action.Args.push_back(a);
+      action.Args.push_back(args[i + 1]);
+      i += 2;
+      continue;
+    }
+    const auto* match = std::find_if(std::begin(kSwitches), std::end(kSwitches),
+                                     [&](const auto& s) { return a == s.first; });
+    if (match == std::end(kSwitches)) break;
+    action.SearchOptions.Include(match->second);
+    action.Args.push_back(args[i++]);
   }
 }
 
@@ -407,6 +458,7 @@ TEditAction TakeAction(const std::vector<std::string>& args, size_t& i, size_t n
     action.Keys.emplace_back(args[i].substr(0, eq), args[i].substr(eq + 1));
     action.Args.push_back(args[i++]);
   }
+  if (action.Def->Kind == eaReplace) TakeReplaceOptions(args, i, action);
   if (std::string what = CheckAction(action); !what.empty()) throw problem(what);
   return action;
 }
@@ -636,6 +688,53 @@ std::string RunAction(TsEditSession& session, const TEditAction& action,
   return {};
 }
 
+// Replaces in the target sheet (or range) as one step and prints the count of changed cells.
+// The engine selects what it finds; a headless edit keeps the file's active sheet and cell.
+// Returns a warning, empty when there is none.
+std::string RunReplace(TsEditSession& session, const TEditAction& action,
+                       const std::string& sheetOption, FILE* out) {
+  TsWorkbook& book = session.Workbook();
+  const int32_t target = TargetSheet(book, action, sheetOption);
+  const TsWorksheet* active = book.ActiveWorksheet();
+  const int32_t activeIndex = book.GetWorksheetIndex(active);
+  const uint32_t activeRow = active ? active->ActiveCellRow : 0;
+  const uint32_t activeCol = active ? active->ActiveCellCol : 0;
+  TsSearchParams search{action.Args[0], action.SearchOptions, action.InRange ? swSelection : swWorksheet,
+                        {}};
+  search.Options.Include(ssoStartAtBoundary);
+  if (action.InRange) search.Ranges.push_back(action.Range);
+  const TsReplaceParams replace{action.Args[1], {rpoReplaceAll}};
+
+  session.SelectWorksheet(target);
+  TsSearchEngine engine(book);
+  TsWorksheet* sheet = nullptr;
+  uint32_t row = 0, col = 0;
+  try {
+    engine.Replace(search, replace, sheet, row, col);
+  } catch (...) {
+    session.SelectWorksheet(activeIndex);
+    session.SelectCell(activeRow, activeCol);
+    throw;
+  }
+  session.SelectWorksheet(activeIndex);
+  session.SelectCell(activeRow, activeCol);
+
+  auto command = std::make_unique<TsReplaceCommand>(engine.TakeReplacements(), "Replace all");
+  std::shared_ptr<const TsReplaceCommand::TOutcome> outcome = command->Outcome();
+  session.Execute(std::move(command));
+  fmt::print(out, "{} cell{} changed\n", outcome->Changed, outcome->Changed == 1 ? "" : "s");
+  std::fflush(out);  // before any warning on the other stream
+  std::string warning;
+  for (const std::string& problem : outcome->Problems)
+    warning += (warning.empty() ? "formula left unchanged, the new text does not parse: " : "; ") + problem;
+  if (const size_t skipped = engine.SkippedFormulas(); skipped > 0)
+    warning += fmt::format("{}{} formula cell{} matched by {} value left unchanged (--formulas edits "
+                           "formula texts)",
+                           warning.empty() ? "" : "; ", skipped, skipped == 1 ? "" : "s",
+                           skipped == 1 ? "its" : "their");
+  return warning;
+}
+
 std::unique_ptr<TsWorkbook> ReadBook(const std::string& file, const TFileOptions& options) {
   auto book = std::make_unique<TsWorkbook>();
   // As calc reads: the calculation that follows reading keeps the AI results stored in the file,
@@ -706,7 +805,10 @@ int RunEdit(const std::vector<std::string>& args, FILE* out, FILE* err) {
   for (size_t i = 0; i < options.Actions.size(); ++i) {
     const TEditAction& action = options.Actions[i];
     try {
-      if (std::string warning = RunAction(*session, action, options.Sheet, clipboard); !warning.empty())
+      const std::string warning = action.Def->Kind == eaReplace
+                                      ? RunReplace(*session, action, options.Sheet, out)
+                                      : RunAction(*session, action, options.Sheet, clipboard);
+      if (!warning.empty())
         fmt::print(err, "cellora-cli edit: action {} \"{}\": warning: {}\n", i + 1, action.Text(), warning);
     } catch (const TActionFailure& f) {
       fmt::print(err, "cellora-cli edit: action {} \"{}\": {}\n", i + 1, action.Text(), f.What);

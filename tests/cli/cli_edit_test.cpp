@@ -340,6 +340,101 @@ TEST_F(CliEdit, FormatAndCommentActions) {
   EXPECT_FALSE(std::filesystem::exists(Path("bad.xlsx")));
 }
 
+// Replace: the sheet (or a range) in one step, the count on stdout, formulas only with --formulas.
+TEST_F(CliEdit, ReplaceAction) {
+  const std::string kA = "Sheet1\tA1\tnumber\t1\t1\t\n";
+  const std::string kB = "Sheet1\tB1\ttext\ttext\ttext\t\n";
+  const std::string kA2 = "Sheet1\tA2\tnumber\t2\t2\t\n";
+  const std::string kSum = "Sheet1\tA3\tnumber\t3\t3\t=SUM(A1:A2)\n";
+  const std::string kSheet2 = "Sheet2\tA1\tnumber\t6\t6\t=Sheet1!A3*2\n";
+  const std::string kBoth = "sheets: Sheet1 Sheet2\n";
+  struct TCase {
+    std::string actions;
+    std::string output;
+    std::string image;
+  } cases[] = {
+      {"replace ex EX", "1 cell changed\n",
+       kBoth + kA + "Sheet1\tB1\ttext\ttEXt\ttEXt\t\n" + kA2 + kSum + kSheet2},
+      {"replace T x --case", "0 cells changed\n", kBoth + kA + kB + kA2 + kSum + kSheet2},
+      {"replace A1 A2 --formulas", "1 cell changed\n",
+       kBoth + kA + kB + kA2 + "Sheet1\tA3\tnumber\t2\t2\t=SUM(A2:A2)\n" +
+           "Sheet2\tA1\tnumber\t4\t4\t=Sheet1!A3*2\n"},
+      {"replace 3 4",
+       "0 cells changed\ncellora-cli edit: action 1 \"replace 3 4\": warning: 1 formula cell matched "
+       "by its value left unchanged (--formulas edits formula texts)\n",
+       kBoth + kA + kB + kA2 + kSum + kSheet2},
+      {"replace '^t(e)xt$' 'T$1' --regex", "1 cell changed\n",
+       kBoth + kA + "Sheet1\tB1\ttext\tTe\tTe\t\n" + kA2 + kSum + kSheet2},
+      {"replace 1 7 --whole", "1 cell changed\n",
+       kBoth + "Sheet1\tA1\tnumber\t7\t7\t\n" + kB + kA2 +
+           "Sheet1\tA3\tnumber\t9\t9\t=SUM(A1:A2)\n" + "Sheet2\tA1\tnumber\t18\t18\t=Sheet1!A3*2\n"},
+      {"replace t T --range B1:B2", "1 cell changed\n",
+       kBoth + kA + "Sheet1\tB1\ttext\tText\tText\t\n" + kA2 + kSum + kSheet2},
+      {"replace t T --range A1:A3", "0 cells changed\n", kBoth + kA + kB + kA2 + kSum + kSheet2},
+      {"replace '*2' '*3' --formulas --range Sheet2!A1", "1 cell changed\n",
+       kBoth + kA + kB + kA2 + kSum + "Sheet2\tA1\tnumber\t9\t9\t=Sheet1!A3*3\n"},
+      {"--sheet Sheet2 replace '*2' '*5' --formulas", "1 cell changed\n",
+       kBoth + kA + kB + kA2 + kSum + "Sheet2\tA1\tnumber\t15\t15\t=Sheet1!A3*5\n"},
+      {"replace ex EX undo", "1 cell changed\n", kBoth + kA + kB + kA2 + kSum + kSheet2},
+      {"replace ex EX undo redo", "1 cell changed\n",
+       kBoth + kA + "Sheet1\tB1\ttext\ttEXt\ttEXt\t\n" + kA2 + kSum + kSheet2},
+      {"set A1 x1 set B1 x2 replace x y", "2 cells changed\n",
+       kBoth + "Sheet1\tA1\ttext\ty1\ty1\t\nSheet1\tB1\ttext\ty2\ty2\t\n" + kA2 +
+           "Sheet1\tA3\tnumber\t2\t2\t=SUM(A1:A2)\n" + "Sheet2\tA1\tnumber\t4\t4\t=Sheet1!A3*2\n"},
+  };
+  const std::string book = WriteSmallBook("book.xlsx");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.actions);
+    const std::string out = Path("out.xlsx");
+    std::filesystem::remove(out);
+    RunResult r = RunCli("edit " + Quoted(book) + " -o " + Quoted(out) + " " + c.actions);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output, c.output);
+    EXPECT_EQ(Image(out), c.image);
+  }
+  // Comments; the file keeps its active cell although the search visits others.
+  const std::string out = Path("comments.xlsx");
+  RunResult r = RunCli("edit " + Quoted(book) + " -o " + Quoted(out) +
+                       " comment B1 'a note' comment A2 'no' replace note memo --comments");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(r.output, "1 cell changed\n");
+  cellora::TsWorkbook read;
+  cellora::ReadFromFile(read, out);
+  const cellora::TsWorksheet& sh = *read.GetWorksheetByIndex(0);
+  EXPECT_EQ(sh.ReadComment(sh.FindCell(0, 1)), "a memo");
+  EXPECT_EQ(sh.ReadComment(sh.FindCell(1, 0)), "no");
+  EXPECT_EQ(sh.ReadAsText(0, 1), "text");
+  EXPECT_EQ(sh.ActiveCellRow, 0u);
+  EXPECT_EQ(sh.ActiveCellCol, 0u);
+  // Usage errors, and an expression PCRE2 refuses, which fails the action.
+  struct TUsage {
+    std::string args;
+    std::string message;
+  } usage[] = {
+      {"replace x", "action 1 \"replace x\": replace needs FIND WITH"},
+      {"replace '' y", "action 1 \"replace  y\": FIND must not be empty"},
+      {"replace a b --formulas --comments",
+       "action 1 \"replace a b --formulas --comments\": --formulas and --comments exclude each other"},
+      {"replace a b --range", "--range needs a value"},
+      {"replace a b --range A0", "replace --range: RANGE must be a cell or range reference such as "
+                                 "A1:C4 or Sheet2!A1:C4"},
+      {"replace a b --regexp", "unknown option '--regexp'"},
+  };
+  for (const TUsage& c : usage) {
+    SCOPED_TRACE(c.args);
+    RunResult u = RunCli("edit " + Quoted(book) + " " + c.args);
+    EXPECT_EQ(u.exitCode, 2);
+    EXPECT_EQ(u.output, "cellora-cli edit: " + c.message +
+                            "\nTry 'cellora-cli edit --help' for more information.\n");
+  }
+  const std::string before = ReadBytes(book);
+  RunResult bad = RunCli("edit " + Quoted(book) + " replace '(' x --regex");
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_EQ(bad.output, "cellora-cli edit: action 1 \"replace ( x --regex\": Invalid regular "
+                        "expression: missing closing parenthesis (at offset 1).\n");
+  EXPECT_EQ(ReadBytes(book), before);
+}
+
 TEST_F(CliEdit, WritesOverTheFileInItsOwnFormat) {
   const std::string xlsx = WriteSmallBook("book.xlsx");
   const std::string ods = Path("book.ods");

@@ -66,6 +66,11 @@ inline constexpr const char* kWrongSheetPassword = "The password is not correct.
 inline constexpr const char* kPastePastSheetEnd = "The cells do not fit: they would reach past the last row or column of the sheet.";
 inline constexpr const char* kSortMergedCells = "The cell range cannot be sorted because it contains merged cells.";
 
+// Search and replace
+inline constexpr const char* kConfirmHandlerNeeded = "[TsSearchEngine.ExecReplace] OnConfirmReplacement handler needed.";
+inline constexpr const char* kInvalidRegex = "Invalid regular expression: %s (at offset %d).";
+inline constexpr const char* kInvalidReplacement = "Invalid replacement text: %s.";
+
 // HTTP client
 inline constexpr const char* kHttpSetupFailed = "Could not set up the HTTP %s.";
 inline constexpr const char* kHttpReadTimeout = "Read timed out after %d milliseconds without data";

@@ -84,6 +84,10 @@ struct TCell {
   // Text of a text cell (also kept by some formulas' string results), UTF-8.
   std::string_view UTF8StringValue() const { return text_.View(); }
   void SetUTF8StringValue(std::string_view text) { text_.Assign(text); }
+  // Hands the text over (the cell keeps none): cheaper than a copy for a caller that is about
+  // to replace it and keeps the old one for an undo.
+  TsCellText TakeUTF8StringValue() { return std::move(text_); }
+  void AdoptUTF8StringValue(TsCellText&& text) { text_ = std::move(text); }
 
   // Rich-text runs; empty for plain text.
   const std::vector<TsRichTextParam>& RichTextParams() const;

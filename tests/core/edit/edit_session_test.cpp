@@ -8,6 +8,7 @@
 #include "base/exceptions.h"
 #include "edit/cell_commands.h"
 #include "edit/format_commands.h"
+#include "edit/replace_commands.h"
 #include "edit/row_col_commands.h"
 #include "edit/sheet_commands.h"
 #include "edit/sort_commands.h"
@@ -48,6 +49,16 @@ void Fixture(TsEditSession& s) {
   AddKeptContent(book);
   book.SelectWorksheet(&sh);
   book.CalcFormulas();
+}
+
+// A replace planned by the search engine, as one command.
+std::unique_ptr<TsEditCommand> PlanReplace(TsWorkbook& book, const TsSearchParams& search,
+                                           const TsReplaceParams& replace) {
+  TsSearchEngine engine(book);
+  TsWorksheet* sheet = nullptr;
+  uint32_t row = 0, col = 0;
+  engine.Replace(search, replace, sheet, row, col);
+  return std::make_unique<TsReplaceCommand>(engine.TakeReplacements());
 }
 
 TEST(EditCommands, EachCommandUndoesAndRedoesExactly) {
@@ -135,6 +146,11 @@ TEST(EditCommands, EachCommandUndoesAndRedoesExactly) {
       {"delete other sheet", [](TsWorkbook&) { return std::make_unique<TsDeleteSheetCommand>(1); }},
       {"rename sheet", [](TsWorkbook&) { return std::make_unique<TsRenameSheetCommand>(0, "Data"); }},
       {"move sheet", [](TsWorkbook&) { return std::make_unique<TsMoveSheetCommand>(0, 1); }},
+      {"replace all", [](TsWorkbook& b) { return PlanReplace(b, {"e", {ssoStartAtBoundary}, swWorkbook, {}}, {"E", {rpoReplaceAll}}); }},
+      {"replace in formulas", [](TsWorkbook& b) { return PlanReplace(b, {"A1", {ssoStartAtBoundary, ssoInFormulas}, swWorkbook, {}}, {"A2", {rpoReplaceAll}}); }},
+      {"replace regex group", [](TsWorkbook& b) { return PlanReplace(b, {"(\\w+) (\\w+)", {ssoStartAtBoundary, ssoRegularExpression}, swWorksheet, {}}, {"$2_$1", {rpoReplaceAll}}); }},
+      {"replace in comments", [](TsWorkbook& b) { return PlanReplace(b, {"note", {ssoStartAtBoundary, ssoInComments}, swWorkbook, {}}, {"memo", {rpoReplaceAll}}); }},
+      {"replace whole cell", [](TsWorkbook& b) { return PlanReplace(b, {"2", {ssoStartAtBoundary, ssoEntireCell}, swWorksheet, {}}, {"2024-03-05", {rpoReplaceAll}}); }},
   };
   for (const TCommandCase& c : cases) {
     SCOPED_TRACE(c.Name);
