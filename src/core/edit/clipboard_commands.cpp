@@ -264,7 +264,9 @@ void TsMoveCellsCommand::Apply(TsEditContext& ctx) {
           follows = engine->FixMovedBlock(sheet, *f, from, area_, to, dRow, dCol, false);
         } catch (const ETabulo&) {
         }
-        if (follows) formulas_.push_back({s, f->Row, f->Col, sheet.ReadFormula(sheet.FindCell(f->Row, f->Col))});
+        if (follows)
+          formulas_.push_back({s, f->Row, f->Col, sheet.ReadFormula(sheet.FindCell(f->Row, f->Col)), f->ArrayRows,
+                               f->ArrayCols});
       }
     }
   }
@@ -356,7 +358,12 @@ void TsMoveCellsCommand::Revert(TsEditContext& ctx) {
   for (const TFormulaText& f : formulas_) {
     TsWorksheet* sheet = book.GetWorksheetByIndex(f.Sheet);
     PCell cell = sheet ? sheet->FindCell(f.Row, f.Col) : nullptr;
-    if (cell) sheet->WriteFormula(cell, f.Text, fdExcelA1);
+    if (!cell) continue;
+    sheet->WriteFormula(cell, f.Text, fdExcelA1);
+    if (TsFormula* formula = sheet->Formulas.FindFormula(f.Row, f.Col)) {
+      formula->ArrayRows = f.ArrayRows;
+      formula->ArrayCols = f.ArrayCols;
+    }
   }
   book.StructureChanged();
   applied_ = false;

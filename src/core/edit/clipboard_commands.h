@@ -70,6 +70,7 @@ class TsMoveCellsCommand : public TsEditCommand {
     int32_t Sheet;
     uint32_t Row, Col;
     std::string Text;
+    uint32_t ArrayRows = 0, ArrayCols = 0;  // an array formula's target
   };
   int32_t fromSheet_, toSheet_;
   TsCellRange area_, target_;

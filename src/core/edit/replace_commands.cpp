@@ -38,7 +38,13 @@ void TsReplaceCommand::Apply(TsEditContext& ctx) {
       b.HadComment = sheet.HasComment(cell);
       b.Text.Assign(sheet.ReadComment(cell));
     } else {
-      if (cell->HasFormula()) b.Text.Assign(sheet.ReadFormula(cell));
+      if (cell->HasFormula()) {
+        b.Text.Assign(sheet.ReadFormula(cell));
+        if (const TsFormula* f = sheet.Formulas.FindFormula(r.Row, r.Col)) {
+          b.ArrayRows = f->ArrayRows;
+          b.ArrayCols = f->ArrayCols;
+        }
+      }
       // The text moves into the image instead of being copied: the write replaces it anyway.
       TsCellText text = cell->TakeUTF8StringValue();
       textBytes_ += text.View().size();
@@ -62,6 +68,11 @@ void TsReplaceCommand::Apply(TsEditContext& ctx) {
         } else {
           try {
             sheet.WriteFormula(cell, text.substr(1), fdLocalized);
+            // An array formula stays one over the same target.
+            if (TsFormula* f = sheet.Formulas.FindFormula(r.Row, r.Col)) {
+              f->ArrayRows = b.ArrayRows;
+              f->ArrayCols = b.ArrayCols;
+            }
           } catch (const ETabulo& e) {
             problem = e.what();
           }
@@ -93,7 +104,11 @@ void TsReplaceCommand::Restore(TsEditContext& ctx, size_t index) {
   bool added = false;
   PCell cell = sheet.Cells.FindOrAdd(r.Row, r.Col, added);
   *cell = b.Cell;
-  if (b.Cell.HasFormula()) sheet.Formulas.AddFormula(r.Row, r.Col, b.Text.View());
+  if (b.Cell.HasFormula()) {
+    PsFormula f = sheet.Formulas.AddFormula(r.Row, r.Col, b.Text.View());
+    f->ArrayRows = b.ArrayRows;
+    f->ArrayCols = b.ArrayCols;
+  }
   sheet.ChangedCell(r.Row, r.Col);
 }
 

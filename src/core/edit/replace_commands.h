@@ -49,6 +49,7 @@ class TsReplaceCommand : public TsEditCommand {
     TCell Cell;
     TsCellText Text;
     bool HadComment = false;
+    uint32_t ArrayRows = 0, ArrayCols = 0;  // an array formula's target
   };
   void Restore(TsEditContext& ctx, size_t index);
 

@@ -271,9 +271,33 @@ void TsDeleteLinesCommand::Apply(TsEditContext& ctx) {
   RecalcFromLog(ctx, log_);
 }
 
+namespace {
+
+// The values an array formula spilled into its target (beside its own cell) while the lines were
+// deleted: they would be pushed to wrong places by the re-insert, and are calculated again
+// after it. Cells with formats, comments or links stay.
+void DropArraySpills(TsWorksheet& sheet) {
+  std::vector<std::pair<uint32_t, uint32_t>> spilled;
+  for (const TsFormula* f : sheet.Formulas) {
+    if (!f->IsArray()) continue;
+    for (uint32_t r = 0; r < f->ArrayRows; ++r)
+      for (uint32_t c = 0; c < f->ArrayCols; ++c) {
+        if (r == 0 && c == 0) continue;
+        PCell cell = sheet.FindCell(f->Row + r, f->Col + c);
+        if (cell && !cell->HasFormula() && cell->FormatIndex == 0 && !cell->Flags.Contains(cfHasComment) &&
+            !cell->Flags.Contains(cfHyperlink))
+          spilled.emplace_back(cell->Row, cell->Col);
+      }
+  }
+  for (auto [row, col] : spilled) sheet.RemoveCell(row, col);
+}
+
+}  // namespace
+
 void TsDeleteLinesCommand::Revert(TsEditContext& ctx) {
   if (!applied_) return;
   TsWorksheet& sheet = ctx.Sheet(sheet_);
+  DropArraySpills(sheet);
   TsRowColEditLog back;
   sheet.InsertRowsOrCols(index_, count_, isRow_, &back);
   cells_.Restore(sheet);
@@ -283,6 +307,9 @@ void TsDeleteLinesCommand::Revert(TsEditContext& ctx) {
   sheet.UpdateCaches();
   ctx.StructureChanged(sheet);
   RecalcFromLog(ctx, back);
+  // The array formulas fill their targets again.
+  for (const TsFormula* f : sheet.Formulas)
+    if (f->IsArray()) ctx.RecalcFormula(sheet_, f->Row, f->Col);
   applied_ = false;
 }
 

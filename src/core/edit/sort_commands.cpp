@@ -75,7 +75,7 @@ void TsSortCommand::Apply(TsEditContext& ctx) {
           continue;
         std::string before = sheet.ReadFormula(sheet.FindCell(f->Row, f->Col));
         engine->FixMovedBlock(sheet, *f, sheet, own, sheet, byRows ? delta : 0, byRows ? 0 : delta, true);
-        formulas_.push_back({f->Row, f->Col, std::move(before)});
+        formulas_.push_back({f->Row, f->Col, std::move(before), f->ArrayRows, f->ArrayCols});
       } catch (const ETabulo&) {
         // a formula that does not parse reads nothing to follow
       }
@@ -89,8 +89,15 @@ void TsSortCommand::Revert(TsEditContext& ctx) {
   applied_ = false;
   if (moved_ == 0) return;
   TsWorksheet& sheet = ctx.Sheet(sheet_);
-  for (const TFormulaText& f : formulas_)
-    if (PCell cell = sheet.FindCell(f.Row, f.Col)) sheet.WriteFormula(cell, f.Text, fdExcelA1);
+  for (const TFormulaText& f : formulas_) {
+    PCell cell = sheet.FindCell(f.Row, f.Col);
+    if (!cell) continue;
+    sheet.WriteFormula(cell, f.Text, fdExcelA1);
+    if (TsFormula* formula = sheet.Formulas.FindFormula(f.Row, f.Col)) {
+      formula->ArrayRows = f.ArrayRows;
+      formula->ArrayCols = f.ArrayCols;
+    }
+  }
   ApplyLineOrder(sheet, range_, params_.SortByCols, InverseOrder(order_));
   ReportChanged(sheet, range_);
 }

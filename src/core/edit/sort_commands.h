@@ -28,6 +28,7 @@ class TsSortCommand : public TsEditCommand {
   struct TFormulaText {
     uint32_t Row, Col;  // where the formula stands after the sort
     std::string Text;   // its text before
+    uint32_t ArrayRows = 0, ArrayCols = 0;
   };
   int32_t sheet_;
   TsSortParams params_;
