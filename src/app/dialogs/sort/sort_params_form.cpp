@@ -78,19 +78,24 @@ void TSortParamsForm::FillKeyLists() {
   for (int row = 0; row < grid->rowCount(); ++row) {
     auto* box = qobject_cast<QComboBox*>(grid->cellWidget(row, kKeyColumn));
     if (!box) continue;
-    box->clear();
-    box->addItem(QString());  // no key chosen yet
-    for (int k = 0; k < LineCount(); ++k) {
-      if (ByRows())
-        box->addItem(QStringLiteral("Column ") + QString::fromStdString(GetColString(range_.Col1 + static_cast<uint32_t>(k))));
-      else
-        box->addItem(QStringLiteral("Row ") + QString::number(range_.Row1 + static_cast<uint32_t>(k) + 1));
-    }
+    FillKeyBox(*box);
     SetRowKey(row, row == 0 ? 1 : 0);
     for (int c : {kDescendingColumn, kIgnoreCaseColumn})
       if (QTableWidgetItem* item = grid->item(row, c)) item->setCheckState(Qt::Unchecked);
   }
   UpdateButtons();
+}
+
+// An empty item (no key chosen yet), then "Column B"... or "Row 3"... for the range's lines.
+void TSortParamsForm::FillKeyBox(QComboBox& box) const {
+  box.clear();
+  box.addItem(QString());
+  for (int k = 0; k < LineCount(); ++k) {
+    if (ByRows())
+      box.addItem(QStringLiteral("Column ") + QString::fromStdString(GetColString(range_.Col1 + static_cast<uint32_t>(k))));
+    else
+      box.addItem(QStringLiteral("Row ") + QString::number(range_.Row1 + static_cast<uint32_t>(k) + 1));
+  }
 }
 
 void TSortParamsForm::SetRowKey(int row, int item) {
@@ -103,13 +108,7 @@ void TSortParamsForm::AddKey() {
   grid->insertRow(row);
   grid->setVerticalHeaderItem(row, new QTableWidgetItem(row == 0 ? QStringLiteral("Sort by") : QStringLiteral("Then by")));
   auto* box = new QComboBox(grid);
-  box->addItem(QString());
-  for (int k = 0; k < LineCount(); ++k) {
-    if (ByRows())
-      box->addItem(QStringLiteral("Column ") + QString::fromStdString(GetColString(range_.Col1 + static_cast<uint32_t>(k))));
-    else
-      box->addItem(QStringLiteral("Row ") + QString::number(range_.Row1 + static_cast<uint32_t>(k) + 1));
-  }
+  FillKeyBox(*box);
   grid->setCellWidget(row, kKeyColumn, box);
   for (int c : {kDescendingColumn, kIgnoreCaseColumn}) {
     auto* item = new QTableWidgetItem;

@@ -44,6 +44,7 @@ class TSortParamsForm : public QDialog {
   // The key list of every row rebuilt for the direction; the first row gets the first item.
   void FillKeyLists();
   void SetRowKey(int row, int item);
+  void FillKeyBox(QComboBox& box) const;
   void UpdateButtons();
   int LineCount() const;
 
