@@ -66,6 +66,14 @@ class TsCellsMimeData : public QMimeData {
 // The range that holds the current cell (copying several ranges at once is not supported).
 TsCellRange CurrentRange(const TsWorksheetGrid& grid) { return grid.SelectedRanges().back(); }
 
+// Formulas that could not be read where they were pasted went in as text: say which, once.
+void ReportPastedAsText(const TsPasteCommand& paste, QWidget* parent) {
+  if (paste.Problems().empty()) return;
+  QStringList texts;
+  for (const std::string& t : paste.Problems()) texts << QStringLiteral("=") + Utf(t);
+  ShowMessage(FormatMessage(msg::kPastedAsText, texts.join(QStringLiteral("\n"))), parent);
+}
+
 }  // namespace
 
 void TMainForm::CreateClipboardCommands() {
@@ -181,11 +189,7 @@ void TMainForm::PasteClipboard(uint8_t what) {
   TsPasteCommand* paste = command.get();
   WorkbookSource->Execute(std::move(command));
   selectPasted();
-  if (!paste->Problems().empty()) {
-    QStringList texts;
-    for (const std::string& t : paste->Problems()) texts << QStringLiteral("=") + Utf(t);
-    ShowMessage(FormatMessage(msg::kPastedAsText, texts.join(QStringLiteral("\n"))), this);
-  }
+  ReportPastedAsText(*paste, this);
 }
 
 void TMainForm::AcCopyFormatExecute() {
@@ -224,30 +228,12 @@ void TMainForm::AcPasteCustomExecute() {
       BlockFromText(data->text().toStdString(), *WorkbookSource->Workbook(), true));
   if (block->Empty()) return;
   // The block stands where it was copied, so that formulas shift by the distance pasted.
-  const uint32_t rows = block->Rows(), cols = block->Cols();
-  TsClipboardBlock placed = NewBlock(*WorkbookSource->Workbook(), 1, 1);
-  placed.Area = {CopyOriginRow, CopyOriginCol, CopyOriginRow + rows - 1, CopyOriginCol + cols - 1};
-  placed.ShiftFormulas = true;
-  TsWorksheet& to = placed.Sheet();
-  TsWorksheet& from = block->Sheet();
-  for (TCell* cell : from.Cells) {
-    PCell dest = to.GetCell(CopyOriginRow + cell->Row, CopyOriginCol + cell->Col);
-    if (cell->HasFormula()) {
-      to.Formulas.AddFormula(dest->Row, dest->Col, from.ReadFormula(cell));
-      dest->Flags.Include(cfHasFormula);
-    } else {
-      to.WriteText(dest, cell->UTF8StringValue());
-    }
-  }
+  TsClipboardBlock placed = PlaceCustomBlock(*block, *WorkbookSource->Workbook(), CopyOriginRow, CopyOriginCol);
   auto command = std::make_unique<TsPasteCommand>(WorkbookSource->WorksheetIndex(), WorksheetGrid->SelectedRanges(),
                                                   std::make_shared<TsClipboardBlock>(std::move(placed)), pwFormulas);
   TsPasteCommand* paste = command.get();
   WorkbookSource->Execute(std::move(command));
-  if (!paste->Problems().empty()) {
-    QStringList texts;
-    for (const std::string& t : paste->Problems()) texts << QStringLiteral("=") + Utf(t);
-    ShowMessage(FormatMessage(msg::kPastedAsText, texts.join(QStringLiteral("\n"))), this);
-  }
+  ReportPastedAsText(*paste, this);
 }
 
 // Fill down (right) copies the first row (column) of every selected range over the rest of it,

@@ -20,6 +20,7 @@
 #include "controls/workbook_source.h"
 #include "controls/worksheet_grid.h"
 #include "edit/edit_session.h"
+#include "formats/displayed_values.h"
 #include "formats/kept_notes.h"
 #include "formats/registry.h"
 #include "formats/workbook_io.h"
@@ -82,24 +83,6 @@ QStringList DroppedContentNotes(const TsWorkbook& book) {
       notes << Qt(line);
   }
   return notes;
-}
-
-// A workbook holding, for the CSV export, what each cell shows: formula cells and every cell
-// that is neither number nor text become their displayed text.
-std::unique_ptr<TsWorkbook> ValueCopy(const TsWorkbook& source) {
-  auto copy = std::make_unique<TsWorkbook>();
-  copy->FormatSettings = source.FormatSettings;
-  for (int32_t i = 0; i < source.GetWorksheetCount(); ++i) {
-    const TsWorksheet* sheet = source.GetWorksheetByIndex(i);
-    TsWorksheet* target = copy->AddWorksheet(sheet->Name(), true);
-    for (const TCell* cell : sheet->Cells) {
-      if (cell->Flags.Contains(cfHasFormula)) target->WriteText(cell->Row, cell->Col, sheet->ReadAsText(cell));
-      else if (cell->ContentType == cctNumber) target->WriteNumber(cell->Row, cell->Col, cell->NumberValue);
-      else if (cell->ContentType == cctUTF8String) target->WriteText(cell->Row, cell->Col, cell->UTF8StringValue());
-      else target->WriteText(cell->Row, cell->Col, sheet->ReadAsText(cell));
-    }
-  }
-  return copy;
 }
 
 // Writes `book` to `fileName` through the atomic path; the workbook's file name and format stay
@@ -483,7 +466,7 @@ void TMainForm::ExportWorkbook(const QString& fileName, int entry) {
     try {
       // The old target is replaced only by a complete new file, never deleted first.
       if (format == sfCSV) {
-        std::unique_ptr<TsWorkbook> copy = ValueCopy(*book);
+        std::unique_ptr<TsWorkbook> copy = DisplayedValuesCopy(*book);
         WriteToFile(*copy, Std(fileName), format, true);
       } else {
         WriteWorkbook(*book, fileName, format, true);

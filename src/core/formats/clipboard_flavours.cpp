@@ -521,4 +521,23 @@ bool BlockFromHtml(std::string_view html, const TsWorkbook& like, TsClipboardBlo
   return true;
 }
 
+TsClipboardBlock PlaceCustomBlock(const TsClipboardBlock& text, const TsWorkbook& like, uint32_t originRow,
+                                  uint32_t originCol) {
+  TsClipboardBlock placed = NewBlock(like, 1, 1);
+  placed.Area = {originRow, originCol, originRow + text.Rows() - 1, originCol + text.Cols() - 1};
+  placed.ShiftFormulas = true;
+  TsWorksheet& to = placed.Sheet();
+  TsWorksheet& from = text.Sheet();
+  for (TCell* cell : from.Cells) {
+    PCell dest = to.GetCell(originRow + cell->Row, originCol + cell->Col);
+    if (cell->HasFormula()) {
+      to.Formulas.AddFormula(dest->Row, dest->Col, from.ReadFormula(cell));
+      dest->Flags.Include(cfHasFormula);
+    } else {
+      to.WriteText(dest, cell->UTF8StringValue());
+    }
+  }
+  return placed;
+}
+
 }  // namespace cellora

@@ -29,6 +29,12 @@ std::string BlockToText(const TsClipboardBlock& block, bool formulas = false);
 TsClipboardBlock BlockFromText(std::string_view text, const TsWorkbook& like,
                                bool formulasAsText = false);
 
+// The text block of "Paste (Custom)" standing where it was copied: its cells as they came (texts,
+// and formulas as written), in a block whose area starts at (originRow, originCol), so that a
+// paste shifts the formulas by the distance from there.
+TsClipboardBlock PlaceCustomBlock(const TsClipboardBlock& text, const TsWorkbook& like, uint32_t originRow,
+                                  uint32_t originCol);
+
 // An HTML document with one table of the block's displayed values, with bold, italic,
 // underline, font colour, background, alignment and merged cells.
 std::string BlockToHtml(const TsClipboardBlock& block);
