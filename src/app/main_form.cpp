@@ -355,6 +355,9 @@ void TMainForm::FormCreate() {
   CreateWorksheetCommands();
   CreateClipboardCommands();
   CreateSortCommands();
+  CreateSearchCommands();
+  CreateHyperlinkCommands();
+  CreateCSVCommands();
   CreateFormatCommands();
   const int height = CellIndicator->sizeHint().height() + 2;
   AddressPanel->setMinimumHeight(height);

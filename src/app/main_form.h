@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QByteArray>
+#include <QPoint>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -37,6 +38,8 @@ struct TCell;
 
 namespace cellora::app {
 
+class TSearchForm;
+class THyperlinkForm;
 class TsCellEdit;
 class TsCellIndicator;
 class TsSpreadsheetInspector;
@@ -198,6 +201,24 @@ class TMainForm : public QMainWindow {
   // Sorting (commands/sort_commands.cpp).
   void AcSortExecute();
   void AcSortColAscExecute();
+  // --- Search and hyperlinks (commands/search_commands.cpp, commands/hyperlink_commands.cpp) ----
+  // Shows the search dialog (one per run), on its replace page with `replacePage`.
+  void AcSearchExecute(bool replacePage);
+  TSearchForm* SearchForm = nullptr;
+  // Runs the hyperlink dialog (one per run) titled `caption` on `hyperlink`; true when the user
+  // confirmed, the dialog's hyperlink then being in `hyperlink`.
+  bool HyperlinkHandler(const QString& caption, TsHyperlink& hyperlink);
+  THyperlinkForm* HyperlinkForm = nullptr;
+  // New (or, with `edit`, edit) hyperlink of the active cell.
+  void AcHyperlinkExecute(bool edit);
+  void AcHyperlinkDeleteExecute();
+  // --- CSV (commands/csv_commands.cpp) ---------------------------------------------------------
+  void AcSettingsCSVParamsExecute();
+  // Whether opening a delimited text file first shows its preview (a setting).
+  bool CSVPreviewOnOpen = true;
+  // Shows the preview of a delimited text file about to be opened, where the user can change
+  // the delimiter, encoding and separators; false when cancelled. Without the setting, true.
+  bool PreviewCSVFile(const QString& fileName);
   // Row and column of the top-left cell of the range last copied with "Copy (Custom)".
   uint32_t CopyOriginRow = 0;
   uint32_t CopyOriginCol = 0;
@@ -295,6 +316,9 @@ class TMainForm : public QMainWindow {
   void CreateWorksheetCommands();
   void CreateClipboardCommands();
   void CreateSortCommands();
+  void CreateSearchCommands();
+  void CreateHyperlinkCommands();
+  void CreateCSVCommands();
   // Puts a copied block on the system clipboard in our flavour, as HTML and as text.
   void PutOnClipboard(std::shared_ptr<TsClipboardBlock> block);
   void CreateFormatCommands();
@@ -311,6 +335,9 @@ class TMainForm : public QMainWindow {
   std::shared_ptr<TsClipboardBlock> painter_;
   bool shown_ = false;
   bool timerFired_ = false;
+  // Where the search dialog stood when last closed.
+  QPoint searchFormPos_;
+  bool searchFormPlaced_ = false;
   int inspectorWidth_ = 300;
   // What the last opened file held that the program drops, told once before saving over it.
   QString lossFile_;

@@ -10,7 +10,7 @@ namespace cellora::app {
 
 namespace {
 constexpr int kPlain = -1, kOff = 0, kOn = 1;
-constexpr bool kReady = true, kLater = false;
+constexpr bool kReady = true;
 }  // namespace
 
 const std::vector<TCommandDef>& MainFormActionDefs() {
@@ -38,7 +38,8 @@ const std::vector<TCommandDef>& MainFormActionDefs() {
       {"AcFillDown", "Fill down", "Copy the first row of the selection into the others", "Ctrl+D", kPlain, kReady},
       {"AcFillRight", "Fill right", "Copy the first column of the selection into the others", "Ctrl+R", kPlain,
        kReady},
-      {"AcSearch", "Search...", "Search for cells", "Ctrl+F", kPlain, kLater},
+      {"AcSearch", "Search...", "Search for cells", "Ctrl+F", kPlain, kReady},
+      {"AcReplace", "Replace...", "Search and replace text in cells", "Ctrl+H", kPlain, kReady},
       {"AcSort", "Sort...", "Sort selected range", "", kPlain, kReady},
       {"AcSortColAsc", "Sort column only (ascending)", "Sort current column in ascending order", "", kPlain, kReady},
       {"AcCopyCustom", "Copy (Custom)", "This custom copy action enables\ncopying of PERPLEXITY formula.",
@@ -158,22 +159,22 @@ const std::vector<TCommandDef>& MainFormActionDefs() {
       {"AcCommentNew", "New comment", "New comment", "", kPlain, kReady},
       {"AcCommentEdit", "Edit comment...", "Edit comment...", "", kPlain, kReady},
       {"AcCommentDelete", "Delete comment", "Delete comment", "", kPlain, kReady},
-      {"AcHyperlinkNew", "New hyperlink...", "Add hyperlink to active cell", "", kPlain, kLater},
-      {"AcHyperlinkEdit", "Edit hyperlink...", "Edit hyperlink of selected cell", "", kPlain, kLater},
-      {"AcHyperlinkDelete", "Delete hyperlink", "Delete hyperlink from selected cell", "", kPlain, kLater},
+      {"AcHyperlinkNew", "New hyperlink...", "Add hyperlink to active cell", "Ctrl+K", kPlain, kReady},
+      {"AcHyperlinkEdit", "Edit hyperlink...", "Edit hyperlink of selected cell", "", kPlain, kReady},
+      {"AcHyperlinkDelete", "Delete hyperlink", "Delete hyperlink from selected cell", "", kPlain, kReady},
       // View
       {"AcShowGridLines", "Grid lines", "", "", kOn, kReady},
       {"AcShowHeaders", "Show column/row headers", "", "", kOn, kReady},
       {"AcViewInspector", "Inspector", "", "", kOff, kReady},
       // Settings
       {"AcSettingsFormatSettings", "Number format settings...", "Define number format settings", "", kPlain, kReady},
-      {"AcSettingsCSVParams", "CSV parameters...", "Parameters for CSV files", "", kPlain, kLater},
+      {"AcSettingsCSVParams", "CSV parameters...", "Parameters for CSV files", "", kPlain, kReady},
       {"AcSettingsCurrency", "Currency symbols...", "Define currency symbols", "", kPlain, kReady},
       {"AcSettingsReadFormulas", "Read formulas", "", "", kOn, kReady},
       {"AcSettingsAutoUpdateRowheights", "Update row heights after loading",
        "Automatically update the row heights", "", kOff, kReady},
       {"AcSettingsAutoDetectCellType", "Automatically detect cell type",
-       "Automatically detect the type of the cell content.", "", kOn, kLater},
+       "Automatically detect the type of the cell content.", "", kOn, kReady},
       {"AcPerplexitySettings", "Perplexity AI API Settings", "Settings for Perplexity AI", "", kPlain, kReady},
       {"AcAskLocalSettings", "Local AI API Settings", "Settings for locally installed AI (by Ollama)", "",
        kPlain, kReady},
@@ -199,7 +200,7 @@ const std::vector<TMenuDef>& MainMenuDefs() {
         A("acFileSave"), A("AcFileSaveAs"), A("AcFileExport"), Sep(), A("AcFileExit")}},
       {"MnuEdit", "Edit",
        {A("AcUndo"), A("AcRedo"), Sep(), A("AcCopy"), A("AcCut"), A("AcPasteAll"), A("AcPasteValue"), A("AcPasteFormula"), A("AcPasteFormat"),
-        A("AcCopyFormat"), Sep(), A("AcFillDown"), A("AcFillRight"), Sep(), A("AcSearch"), Sep(), A("AcSort"), A("AcSortColAsc"), Sep(), A("AcCopyCustom"),
+        A("AcCopyFormat"), Sep(), A("AcFillDown"), A("AcFillRight"), Sep(), A("AcSearch"), A("AcReplace"), Sep(), A("AcSort"), A("AcSortColAsc"), Sep(), A("AcCopyCustom"),
         A("AcPasteCustom")}},
       {"MnuWorksheet", "Worksheet",
        {A("AcAddWorksheet"), A("AcDeleteWorksheet"), Sep(), A("AcRenameWorksheet"), A("AcWorksheetProtection"),
@@ -320,7 +321,7 @@ const char* CommandIconName(const char* name) {
       {"AcFileSaveAs", "document-save-as"}, {"AcFileExport", "document-export"}, {"AcFileExit", "application-exit"},
       {"AcUndo", "edit-undo"}, {"AcRedo", "edit-redo"}, {"AcCopy", "edit-copy"}, {"AcCut", "edit-cut"},
       {"AcPasteAll", "edit-paste"}, {"AcPasteValue", "edit-paste"}, {"AcPasteFormula", "edit-paste"},
-      {"AcPasteFormat", "edit-paste-style"}, {"AcCopyFormat", "draw-brush"}, {"AcSearch", "edit-find"},
+      {"AcPasteFormat", "edit-paste-style"}, {"AcCopyFormat", "draw-brush"}, {"AcSearch", "edit-find"}, {"AcReplace", "edit-find-replace"},
       {"AcSort", "view-sort-ascending"}, {"AcSortColAsc", "view-sort-ascending"},
       {"AcCopyCustom", "edit-copy"}, {"AcPasteCustom", "edit-paste"},
       {"AcAddWorksheet", "list-add"}, {"AcDeleteWorksheet", "list-remove"}, {"AcRenameWorksheet", "edit-rename"},

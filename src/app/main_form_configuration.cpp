@@ -59,6 +59,11 @@ void TMainForm::ReadConfiguration() {
   AcSettingsReadFormulas->setChecked(file.ReadBool(kSectionSettings, "ReadFormulas", true));
   AcSettingsReadFormulasExecute();
   AcSettingsAutoUpdateRowheights->setChecked(file.ReadBool(kSectionSettings, "AutoUpdateRowHeights", false));
+  if (QAction* detect = Action(QStringLiteral("AcSettingsAutoDetectCellType"))) {
+    detect->setChecked(file.ReadBool(kSectionSettings, "AutoDetectCellType", true));
+    WorkbookSource->AutoDetectCellType = detect->isChecked();
+  }
+  CSVPreviewOnOpen = file.ReadBool(kSectionSettings, "CSVPreview", true);
 
   PerplexitySettings = ReadPerplexitySettings(file);
   AskLocalSettings = ReadAskLocalSettings(file);
@@ -100,6 +105,8 @@ void TMainForm::WriteConfiguration() {
   file.WriteBool(kSectionInspector, "Visible", InspectorVisible());
   file.WriteBool(kSectionSettings, "ReadFormulas", AcSettingsReadFormulas->isChecked());
   file.WriteBool(kSectionSettings, "AutoUpdateRowHeights", AcSettingsAutoUpdateRowheights->isChecked());
+  file.WriteBool(kSectionSettings, "AutoDetectCellType", WorkbookSource->AutoDetectCellType);
+  file.WriteBool(kSectionSettings, "CSVPreview", CSVPreviewOnOpen);
   QString error;
   const bool keyStored = WritePerplexitySettings(file, PerplexitySettings, error);
   WriteAskLocalSettings(file, AskLocalSettings);

@@ -66,6 +66,8 @@ constexpr const char* kEditUsage =
     "                           fill=RRGGBB|none, numfmt=FORMAT, align=left|center|right,\n"
     "                           border=all|outer|none, merge=1|0, wrap=1|0\n"
     "  comment CELL TEXT        set the comment of CELL (an empty TEXT deletes it)\n"
+    "  link CELL TARGET [TEXT]  give CELL a hyperlink (#Sheet!A1, a URL, mailto:, a file) and\n"
+    "                           the text TEXT; an empty TARGET removes the link\n"
     "  sort RANGE KEY... [--header] [--case]\n"
     "                           sort the rows of RANGE by columns (KEY: a column letter), or\n"
     "                           its columns by rows (KEY: a row number); KEY:desc sorts that\n"
@@ -107,7 +109,8 @@ enum TEditActionKind : uint8_t {
   eaFillRight,
   eaFillSeries,
   eaSort,
-  eaReplace
+  eaReplace,
+  eaLink
 };
 
 struct TEditActionDef {
@@ -141,6 +144,7 @@ constexpr TEditActionDef kActionDefs[] = {
     {"fill-series", eaFillSeries, "RANGE", 1, false},
     {"sort", eaSort, "RANGE KEY", 2, false},
     {"replace", eaReplace, "FIND WITH", 2, false},
+    {"link", eaLink, "CELL TARGET", 2, false},
 };
 
 const TEditActionDef* FindAction(const std::string& name) {
@@ -361,6 +365,7 @@ std::string CheckAction(TEditAction& action) {
   switch (action.Def->Kind) {
     case eaSet:
     case eaComment:
+    case eaLink:
       return ParseReference(action, true);
     case eaClear:
     case eaCopy:
@@ -459,6 +464,9 @@ TEditAction TakeAction(const std::vector<std::string>& args, size_t& i, size_t n
     action.Args.push_back(args[i++]);
   }
   if (action.Def->Kind == eaReplace) TakeReplaceOptions(args, i, action);
+  // The text a link shows: any word that is neither an option nor an action.
+  if (action.Def->Kind == eaLink && i < args.size() && !IsOption(args[i]) && !FindAction(args[i]))
+    action.Args.push_back(args[i++]);
   if (std::string what = CheckAction(action); !what.empty()) throw problem(what);
   return action;
 }
@@ -593,6 +601,15 @@ std::unique_ptr<TsEditCommand> MakeCommand(const TsWorkbook& book, const TEditAc
     case eaComment:
       return std::make_unique<TsSetCommentCommand>(TargetSheet(book, action, sheetOption), r.Row1,
                                                    r.Col1, action.Args[1]);
+    case eaLink: {
+      // The text first: a link keeps a text of the cell's own and shows its target otherwise.
+      const int32_t sheet = TargetSheet(book, action, sheetOption);
+      std::vector<std::unique_ptr<TsEditCommand>> parts;
+      if (action.Args.size() > 2)
+        parts.push_back(std::make_unique<TsSetCellTextCommand>(sheet, r.Row1, r.Col1, action.Args[2]));
+      parts.push_back(std::make_unique<TsSetHyperlinkCommand>(sheet, r.Row1, r.Col1, action.Args[1]));
+      return std::make_unique<TsCompositeCommand>("Hyperlink", std::move(parts));
+    }
     default:
       return nullptr;
   }

@@ -69,7 +69,7 @@ TEST_F(MainForm, MenusInTheirOrderWithTheCommandsOfThisWindow) {
       {"AcCopyCustom", "Copy (Custom)", true},
       {"AcShowCols", "Show columns", true},
       {"AcPasteValue", "Paste value", true},
-      {"AcSearch", "Search...", false},
+      {"AcSearch", "Search...", true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -341,6 +341,43 @@ TEST_F(CliEdit, FormatAndCommentActions) {
 }
 
 // Replace: the sheet (or a range) in one step, the count on stdout, formulas only with --formulas.
+// Links in both formats: an empty cell shows its target, TEXT becomes the cell's text, an
+// internal target with a spaced sheet name is quoted, and an empty target removes a link.
+TEST_F(CliEdit, LinkAction) {
+  const std::string book = WriteSmallBook("book.xlsx");
+  for (const char* ext : {"xlsx", "ods"}) {
+    SCOPED_TRACE(ext);
+    const std::string out = Path(std::string("links.") + ext);
+    RunResult r = RunCli("edit " + Quoted(book) + " -o " + Quoted(out) +
+                         " add-sheet 'My Data' link E1 https://example.org/a link E2 'mailto:x@example.org' Mail"
+                         " link E3 '#My Data!B2' link E4 https://example.org/b link E4 ''");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    cellora::TsWorkbook read;
+    cellora::ReadFromFile(read, out);
+    // The added sheet became the active one, where the actions went.
+    ASSERT_NE(read.GetWorksheetByName("My Data"), nullptr);
+    const cellora::TsWorksheet& sh = *read.GetWorksheetByName("My Data");
+    struct TCase {
+      uint32_t Row;
+      const char* Target;
+      const char* Text;
+    } cases[] = {{0, "https://example.org/a", "https://example.org/a"},
+                 {1, "mailto:x@example.org", "Mail"},
+                 {2, "#'My Data'!B2", "My Data!B2"}};
+    for (const TCase& c : cases) {
+      const cellora::TCell* cell = sh.FindCell(c.Row, 4);
+      ASSERT_NE(cell, nullptr) << c.Target;
+      EXPECT_EQ(sh.ReadHyperlink(cell).Target, c.Target);
+      EXPECT_EQ(sh.ReadAsText(cell), c.Text);
+    }
+    const cellora::TCell* removed = sh.FindCell(3, 4);
+    EXPECT_FALSE(removed && sh.HasHyperlink(removed));
+  }
+  RunResult r = RunCli("edit " + Quoted(book) + " link A1");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.output.find("link needs CELL TARGET"), std::string::npos) << r.output;
+}
+
 TEST_F(CliEdit, ReplaceAction) {
   const std::string kA = "Sheet1\tA1\tnumber\t1\t1\t\n";
   const std::string kB = "Sheet1\tB1\ttext\ttext\ttext\t\n";

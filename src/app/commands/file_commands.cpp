@@ -24,6 +24,7 @@
 #include "formats/kept_notes.h"
 #include "formats/registry.h"
 #include "formats/workbook_io.h"
+#include "formats/csv/csv_params.h"
 #include "main_form.h"
 #include "message_box.h"
 #include "model/worksheet.h"
@@ -173,6 +174,18 @@ void TMainForm::OpenSpreadsheetFile(const QString& fileName) {
     ~TLoadingMark() { flag = false; }
   } loading(Loading);
   const QString full = FullName(fileName);
+  // The choices of the preview hold for this file only.
+  const TsCSVParams csvParams = GlobalCSVParams;
+  struct TRestoreCSVParams {
+    const TsCSVParams& saved;
+    ~TRestoreCSVParams() { GlobalCSVParams = saved; }
+  } restoreCSV{csvParams};
+  const QString suffix = QFileInfo(full).suffix().toLower();
+  const bool delimited = WorkbookSource->AutoDetectFormat || WorkbookSource->FileFormatID == sfidUnknown
+                             ? suffix == QLatin1String("csv") || suffix == QLatin1String("txt") ||
+                                   suffix == QLatin1String("tsv") || suffix == QLatin1String("tab")
+                             : WorkbookSource->FileFormatID == sfCSV;
+  if (delimited && QFileInfo(full).isFile() && !PreviewCSVFile(full)) return;
   // Read into a workbook of its own: a failed read leaves the open one, its file name, options
   // and the window title as they were.
   auto book = std::make_unique<TsWorkbook>();

@@ -278,6 +278,12 @@ void TMainForm::UpdateFormatActions() {
   set("AcCommentNew", comments && !hasComment);
   set("AcCommentEdit", comments && hasComment);
   set("AcCommentDelete", comments && hasComment);
+  const bool links = sheet && !(sheet->IsProtected() && sheet->Protection.Contains(spInsertHyperlinks)) &&
+                     CurrentSheetRow() >= 0 && CurrentSheetCol() >= 0;
+  const bool hasLink = cell && sheet->HasHyperlink(cell);
+  set("AcHyperlinkNew", links && !hasLink);
+  set("AcHyperlinkEdit", links && hasLink);
+  set("AcHyperlinkDelete", links && hasLink);
   set("AcSettingsFormatSettings", book != nullptr);
   set("AcSettingsCurrency", true);
 

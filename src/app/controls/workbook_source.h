@@ -37,6 +37,8 @@ class TsWorkbookSource : public QObject {
 
   // Options given to every workbook the source creates or takes over.
   TsWorkbookOptions Options{boAutoCalc, boCalcBeforeSaving, boReadFormulas};
+  // Whether typed values get their type detected (numbers, dates, ...) or stay texts.
+  bool AutoDetectCellType = true;
   // Whether opening detects the file format instead of using FileFormatID.
   bool AutoDetectFormat = false;
   // The locale record of every workbook the source creates.

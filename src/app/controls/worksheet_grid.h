@@ -130,7 +130,8 @@ class TsWorksheetGrid : public QAbstractScrollArea {
   void CancelEdit();
   TsCellEditor* Editor() const { return editor_; }
   // Writes text as typed into a cell of the active sheet, as one undo step: "=..." is a formula
-  // in the localized dialect, anything else a value whose type is detected. Throws what the model
+  // in the localized dialect, anything else a value whose type is detected (unless the source's
+  // AutoDetectCellType is off). Throws what the model
   // throws (nothing is changed then).
   static void WriteCellText(TsWorkbookSource& source, uint32_t row, uint32_t col,
                             const QString& text);

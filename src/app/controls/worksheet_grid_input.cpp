@@ -140,7 +140,8 @@ void TsWorksheetGrid::WriteCellText(TsWorkbookSource& source, uint32_t row, uint
                                     const QString& text) {
   const int32_t sheet = source.WorksheetIndex();
   if (sheet < 0) return;
-  source.Execute(std::make_unique<TsSetCellTextCommand>(sheet, row, col, Utf8(text), fdLocalized));
+  source.Execute(
+      std::make_unique<TsSetCellTextCommand>(sheet, row, col, Utf8(text), fdLocalized, source.AutoDetectCellType));
 }
 
 bool TsWorksheetGrid::Run(std::unique_ptr<TsEditCommand> command) {

@@ -89,12 +89,14 @@ void TsCellBlockCommand::Revert(TsEditContext& ctx) {
 // --- Typing ------------------------------------------------------------------------------------
 
 TsSetCellTextCommand::TsSetCellTextCommand(int32_t sheet, uint32_t row, uint32_t col,
-                                           std::string text, TsFormulaDialect dialect)
+                                           std::string text, TsFormulaDialect dialect,
+                                           bool detectType)
     : TsCellBlockCommand(sheet, {{row, col, row, col}}),
       row_(row),
       col_(col),
       text_(std::move(text)),
-      dialect_(dialect) {}
+      dialect_(dialect),
+      detectType_(detectType) {}
 
 void TsSetCellTextCommand::Change(TsEditContext&, TsWorksheet& sheet) {
   PCell cell = sheet.GetCell(row_, col_);
@@ -102,6 +104,8 @@ void TsSetCellTextCommand::Change(TsEditContext&, TsWorksheet& sheet) {
     sheet.WriteFormula(cell, std::string_view(text_).substr(1), dialect_);
   else if (text_.empty())
     sheet.WriteBlank(cell);
+  else if (!detectType_)
+    sheet.WriteText(cell, text_);
   else
     sheet.WriteCellValueAsString(cell, text_);
 }

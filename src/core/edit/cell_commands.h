@@ -50,8 +50,9 @@ void CheckSheetAllows(const TsWorksheet& sheet, uint8_t action, const char* what
 // detected ("'..." keeps the text as it is). An empty text empties the cell.
 class TsSetCellTextCommand : public TsCellBlockCommand {
  public:
+  // Without `detectType` a value is kept as the text typed (a formula is still a formula).
   TsSetCellTextCommand(int32_t sheet, uint32_t row, uint32_t col, std::string text,
-                       TsFormulaDialect dialect = fdLocalized);
+                       TsFormulaDialect dialect = fdLocalized, bool detectType = true);
   std::string Caption() const override { return "Typing"; }
   TsChangeFlags Flags() const override { return {chValues, chFormats}; }
 
@@ -62,6 +63,7 @@ class TsSetCellTextCommand : public TsCellBlockCommand {
   uint32_t row_, col_;
   std::string text_;
   TsFormulaDialect dialect_;
+  bool detectType_;
 };
 
 enum TsClearKind : uint8_t { clContent, clFormats, clAll };

@@ -198,4 +198,14 @@ std::string EncodeFromUtf8(std::string_view text, std::string_view encoding) {
   return out;
 }
 
+size_t CSVByteOrderMarkLength(std::string_view data, std::string_view encoding) {
+  std::string lower(encoding);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  if (IsUtf8EncodingName(lower) && data.substr(0, 3) == "\xEF\xBB\xBF") return 3;
+  if (lower == "ucs2le" && data.substr(0, 2) == "\xFF\xFE") return 2;
+  if (lower == "ucs2be" && data.substr(0, 2) == "\xFE\xFF") return 2;
+  return 0;
+}
+
 }  // namespace cellora

@@ -9,6 +9,9 @@ namespace cellora {
 // Guesses the encoding from the first bytes of a file (at most 1000 are looked at).
 std::string GuessCSVEncoding(std::string_view head);
 
+// Length of the byte-order mark the text starts with, when it belongs to the encoding.
+size_t CSVByteOrderMarkLength(std::string_view data, std::string_view encoding);
+
 // True for the UTF-8 spellings ("utf8", "utf8bom", "UTF-8"...).
 bool IsUtf8EncodingName(std::string_view name);
 bool IsUtf16EncodingName(std::string_view name);

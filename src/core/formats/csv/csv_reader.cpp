@@ -22,17 +22,6 @@ std::string FileNameWithoutFolderAndExtension(const std::string& fileName) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// Number of bytes of a byte-order mark matching the encoding at the start of the data.
-size_t BomLength(std::string_view data, std::string_view encoding) {
-  std::string lower(encoding);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  if (IsUtf8EncodingName(lower) && data.substr(0, 3) == "\xEF\xBB\xBF") return 3;
-  if (lower == "ucs2le" && data.substr(0, 2) == "\xFF\xFE") return 2;
-  if (lower == "ucs2be" && data.substr(0, 2) == "\xFE\xFF") return 2;
-  return 0;
-}
-
 // The common plain decimal ("-12.5") read directly; the full text-entry conversion, which tries
 // currencies, fractions and dates first, stores the same number for it.
 bool TryPlainDecimal(std::string_view text, char decimalSeparator, double& value) {
@@ -185,7 +174,7 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string& /*password*
   encoding_ = params.Encoding.empty() ? GuessCSVEncoding(data.substr(0, 1000)) : params.Encoding;
   if (encoding_.empty()) encoding_ = "utf8";
 
-  std::string_view body = data.substr(BomLength(data, encoding_));
+  std::string_view body = data.substr(CSVByteOrderMarkLength(data, encoding_));
   // Every encoding is turned into UTF-8 as a whole first: two-byte encodings cannot be split
   // at single delimiter bytes, and the tokenizer then sees one consistent text.
   std::string decoded;
