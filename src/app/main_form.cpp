@@ -465,6 +465,19 @@ void TMainForm::AcViewInspectorExecute() {
 
 void TMainForm::WorksheetGridClickHyperlink(const TsHyperlink& hyperlink) {
   const QString target = QString::fromStdString(hyperlink.Target);
+  // A cell of this workbook: go there.
+  if (TsWorkbook* book = WorkbookSource->Workbook(); book && !hyperlink.Target.empty() && hyperlink.Target[0] == '#') {
+    const std::string_view address = std::string_view(hyperlink.Target).substr(1);
+    TsWorksheet* sheet = nullptr;
+    TsCellRange range{};
+    if (!book->TryStrToCellRange(address, sheet, range)) {
+      ShowErrorMessage(FormatMessage("Sheet not found in hyperlink \"%s\"", target), this);
+      return;
+    }
+    if (address.find('!') != std::string_view::npos && sheet) WorkbookSource->SelectWorksheet(sheet);
+    WorkbookSource->SelectCell(range.Row1, range.Col1);
+    return;
+  }
   const QUrl url(target);
   const QString scheme = url.scheme().toLower();
   static const QStringList kOpened = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),

@@ -10,6 +10,7 @@
 #include "app_test_support.h"
 #include "controls/spreadsheet_inspector.h"
 #include "controls/workbook_source.h"
+#include "edit/sheet_commands.h"
 #include "main_form.h"
 #include "model/worksheet.h"
 
@@ -122,8 +123,20 @@ TEST_F(MainForm, HyperlinksOpenOnlyKnownSchemes) {
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[0].scheme().toLower(), QStringLiteral("mailto"));
   ASSERT_EQ(messages_.size(), 2u);
-  EXPECT_EQ(messages_[0].Text, QStringLiteral("Hyperlink #Sheet2!A1 clicked"));
+  EXPECT_EQ(messages_[0].Text, QStringLiteral("Sheet not found in hyperlink \"#Sheet2!A1\""));
   EXPECT_EQ(messages_[1].Text, QStringLiteral("Hyperlink javascript:alert(1) clicked"));
+
+  // A cell of the workbook: the link goes there.
+  form.WorkbookSource->Execute(std::make_unique<TsAddSheetCommand>("Sheet2"));
+  form.WorkbookSource->SelectWorksheet(form.WorkbookSource->Workbook()->GetWorksheetByIndex(0));
+  form.WorksheetGridClickHyperlink(TsHyperlink{0, 0, "#Sheet2!B3", ""});
+  EXPECT_EQ(form.WorkbookSource->WorksheetIndex(), 1);
+  EXPECT_EQ(form.WorkbookSource->Worksheet()->ActiveCellRow, 2u);
+  EXPECT_EQ(form.WorkbookSource->Worksheet()->ActiveCellCol, 1u);
+  form.WorksheetGridClickHyperlink(TsHyperlink{0, 0, "#D7", ""});
+  EXPECT_EQ(form.WorkbookSource->WorksheetIndex(), 1);
+  EXPECT_EQ(form.WorkbookSource->Worksheet()->ActiveCellRow, 6u);
+  EXPECT_EQ(messages_.size(), 2u);
 }
 
 TEST_F(MainForm, FileHyperlinksOpenOnlyAfterConfirmingTheFullTarget) {

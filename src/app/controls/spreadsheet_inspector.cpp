@@ -4,6 +4,7 @@
 
 #include "controls/workbook_source.h"
 #include "model/cell_references.h"
+#include "model/hyperlinks.h"
 #include "model/worksheet.h"
 
 namespace cellora::app {
@@ -151,7 +152,7 @@ void TsSpreadsheetInspector::FillCellValue() {
   Add(QStringLiteral("Displayed text"), Q(sheet->ReadAsText(cell)));
   Add(QStringLiteral("Formula"), sheet->HasFormula(cell) ? QStringLiteral("=") + Q(sheet->ReadFormula(cell)) : QString());
   Add(QStringLiteral("Comment"), Q(sheet->ReadComment(cell)));
-  Add(QStringLiteral("Hyperlink"), sheet->HasHyperlink(cell) ? Q(sheet->ReadHyperlink(cell).Target) : QString());
+  Add(QStringLiteral("Hyperlink"), sheet->HasHyperlink(cell) ? Q(MaskHyperlinkPassword(sheet->ReadHyperlink(cell).Target)) : QString());
   Add(QStringLiteral("Merged"), YesNo(sheet->IsMerged(cell)));
 }
 

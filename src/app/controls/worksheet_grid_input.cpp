@@ -12,6 +12,7 @@
 #include "edit/cell_commands.h"
 #include "edit/row_col_commands.h"
 #include "message_box.h"
+#include "model/hyperlinks.h"
 #include "model/worksheet.h"
 
 namespace cellora::app {
@@ -291,7 +292,7 @@ QString TsWorksheetGrid::CellHint(const QPoint& pos) {
   if (cell->Flags.Contains(cfHasComment)) return QString::fromStdString(sheet->ReadComment(cell));
   if (sheet->HasHyperlink(cell)) {
     const TsHyperlink link = sheet->ReadHyperlink(cell);
-    return QString::fromStdString(link.Tooltip.empty() ? link.Target : link.Tooltip);
+    return QString::fromStdString(link.Tooltip.empty() ? MaskHyperlinkPassword(link.Target) : link.Tooltip);
   }
   return {};
 }

@@ -1,6 +1,7 @@
 // Hyperlink targets and the worksheet's hyperlink storage.
 #include "model/hyperlinks.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "model/worksheet.h"
@@ -102,16 +103,33 @@ std::string NormalizeHyperlinkTarget(std::string_view target) {
   return out;
 }
 
+std::string MaskHyperlinkPassword(std::string_view target) {
+  // scheme "://" user ":" password "@" host...: the user part ends at the first "/" after "//".
+  const size_t scheme = target.find("://");
+  if (scheme == std::string_view::npos) return std::string(target);
+  const size_t start = scheme + 3;
+  const size_t end = std::min(target.find('/', start), target.size());
+  const std::string_view authority = target.substr(start, end - start);
+  const size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return std::string(target);
+  const size_t colon = authority.substr(0, at).find(':');
+  if (colon == std::string_view::npos) return std::string(target);
+  std::string masked(target.substr(0, start + colon + 1));
+  masked += "***";
+  masked += target.substr(start + at);
+  return masked;
+}
+
 std::string HyperlinkDisplayText(std::string_view target) {
   if (StartsWithNoCase(target, "file:")) return FileTargetAsText(target);
   std::string base, bookmark;
   SplitHyperlink(target, base, bookmark);
-  return base.empty() ? bookmark : std::string(target);
+  return base.empty() ? bookmark : MaskHyperlinkPassword(target);
 }
 
 std::string HyperlinkTargetAsText(std::string_view target) {
   if (StartsWithNoCase(target, "file:")) return FileTargetAsText(target);
-  return std::string(target);
+  return MaskHyperlinkPassword(target);
 }
 
 // --- Worksheet storage -------------------------------------------------------------------------

@@ -18,12 +18,16 @@ std::string FileURIToFileName(std::string_view uri);
 // "#My Sheet!B2" -> "#'My Sheet'!B2".
 std::string NormalizeHyperlinkTarget(std::string_view target);
 
-// What an empty cell with this hyperlink shows: a file URI as a local file name (plus
+// The target as it may be shown: a password in it ("ftp://user:secret@host") becomes "***".
+std::string MaskHyperlinkPassword(std::string_view target);
+
+// What an empty cell with this hyperlink shows (a password masked): a file URI as a local file name (plus
 // "#bookmark"), otherwise the whole target when its base is not empty, else the bookmark alone
 // (so "#Sheet1!A1" shows "Sheet1!A1").
 std::string HyperlinkDisplayText(std::string_view target);
 
-// The text an emptied hyperlink cell gets: the target, a file URI as a local file name.
+// The text an emptied hyperlink cell gets: the target (a password masked), a file URI as a local
+// file name.
 std::string HyperlinkTargetAsText(std::string_view target);
 
 }  // namespace cellora

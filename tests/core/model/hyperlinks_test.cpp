@@ -35,6 +35,11 @@ TEST(HyperlinkTargets, Helpers) {
   EXPECT_EQ(HyperlinkDisplayText("#Sheet1!A1"), "Sheet1!A1");
   EXPECT_EQ(HyperlinkDisplayText("file:///tmp/a.ods#Sheet2"), "/tmp/a.ods#Sheet2");
   EXPECT_EQ(HyperlinkDisplayText("https://x.org"), "https://x.org");
+  // A password is never shown; the stored target keeps it.
+  EXPECT_EQ(HyperlinkDisplayText("ftp://ann:s3cret@host/dir"), "ftp://ann:***@host/dir");
+  EXPECT_EQ(HyperlinkDisplayText("ftp://ann@host"), "ftp://ann@host");
+  EXPECT_EQ(HyperlinkDisplayText("https://x.org/a:b@c"), "https://x.org/a:b@c");
+  EXPECT_EQ(HyperlinkTargetAsText("ftp://u:p@h"), "ftp://u:***@h");
 }
 
 class WorksheetHyperlinks : public ::testing::Test {
