@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "app_test_support.h"
+#include "main_form_test_support.h"
 #include "controls/workbook_source.h"
 #include "controls/worksheet_grid.h"
 #include "dialogs/csv/csv_params_form.h"
@@ -28,21 +28,17 @@
 namespace cellora::app::test {
 namespace {
 
-class Dialogs : public TAppTest {
+class Dialogs : public TMainFormTest {
  protected:
   void SetUp() override {
-    TAppTest::SetUp();
     savedCSV_ = GlobalCSVParams;
-    form_ = std::make_unique<TMainForm>();
+    TMainFormTest::SetUp();
   }
   void TearDown() override {
-    form_.reset();
+    TMainFormTest::TearDown();
     GlobalCSVParams = savedCSV_;
-    TAppTest::TearDown();
   }
-  TsWorksheet& Sheet() { return *form_->WorkbookSource->Worksheet(); }
 
-  std::unique_ptr<TMainForm> form_;
   TsCSVParams savedCSV_;
 };
 

@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
-#include "app_test_support.h"
+#include "main_form_test_support.h"
 #include "controls/workbook_source.h"
 #include "controls/worksheet_grid.h"
 #include "dialogs/search/search_form.h"
@@ -20,21 +20,12 @@
 namespace cellora::app::test {
 namespace {
 
-class SearchForm : public TAppTest {
+class SearchForm : public TMainFormTest {
  protected:
   void SetUp() override {
-    TAppTest::SetUp();
     TSearchForm::LastSearchParams() = {};
     TSearchForm::LastReplaceParams() = {std::string(), TsReplaceOptions{rpoConfirm}};
-    form_ = std::make_unique<TMainForm>();
-  }
-  void TearDown() override {
-    form_.reset();
-    TAppTest::TearDown();
-  }
-  TsWorksheet& Sheet() { return *form_->WorkbookSource->Worksheet(); }
-  void Type(uint32_t row, uint32_t col, const QString& text) {
-    TsWorksheetGrid::WriteCellText(*form_->WorkbookSource, row, col, text);
+    TMainFormTest::SetUp();
   }
   // Opens the dialog with Ctrl+F (or Ctrl+H) and types the search text.
   TSearchForm& Open(const char* text, bool replace = false) {
@@ -46,8 +37,6 @@ class SearchForm : public TAppTest {
   std::string Active() {
     return std::to_string(Sheet().ActiveCellRow) + "," + std::to_string(Sheet().ActiveCellCol);
   }
-
-  std::unique_ptr<TMainForm> form_;
 };
 
 TEST_F(SearchForm, StepsThroughTheMatchesBothWays) {

@@ -6,7 +6,7 @@
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
-#include "app_test_support.h"
+#include "main_form_test_support.h"
 #include "controls/workbook_source.h"
 #include "controls/worksheet_grid.h"
 #include "dialogs/sort/sort_params_form.h"
@@ -17,20 +17,8 @@
 namespace cellora::app::test {
 namespace {
 
-class SortCommands : public TAppTest {
+class SortCommands : public TMainFormTest {
  protected:
-  void SetUp() override {
-    TAppTest::SetUp();
-    form_ = std::make_unique<TMainForm>();
-  }
-  void TearDown() override {
-    form_.reset();
-    TAppTest::TearDown();
-  }
-  TsWorksheet& Sheet() { return *form_->WorkbookSource->Worksheet(); }
-  void Type(uint32_t row, uint32_t col, const QString& text) {
-    TsWorksheetGrid::WriteCellText(*form_->WorkbookSource, row, col, text);
-  }
   std::string Column(uint32_t col, uint32_t rows) {
     std::string out;
     for (uint32_t r = 0; r < rows; ++r) out += (r ? "," : "") + Sheet().ReadAsText(r, col);
@@ -39,8 +27,6 @@ class SortCommands : public TAppTest {
   static QComboBox* KeyBox(TSortParamsForm& form, int row) {
     return qobject_cast<QComboBox*>(form.grid->cellWidget(row, 0));
   }
-
-  std::unique_ptr<TMainForm> form_;
 };
 
 TEST_F(SortCommands, DialogReadsBackItsKeys) {

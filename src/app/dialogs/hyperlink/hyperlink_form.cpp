@@ -20,6 +20,7 @@
 
 #include "base/exceptions.h"
 #include "dialogs/dialog_buttons.h"
+#include "dialogs/history_combo.h"
 #include "formats/workbook_io.h"
 #include "message_box.h"
 #include "model/cell_references.h"
@@ -37,12 +38,12 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string Utf8(const QString& s) { return s.toStdString(); }
 
 QComboBox* HistoryBox(QWidget* parent) {
-  auto* box = new QComboBox(parent);
-  box->setEditable(true);
-  box->setInsertPolicy(QComboBox::NoInsert);
+  QComboBox* box = NewHistoryCombo(parent);
   box->setMinimumWidth(280);
   return box;
 }
+
+void AddToHistory(QComboBox& box) { cellora::app::AddToHistory(box, box.currentText()); }
 
 QGroupBox* Group(const QString& caption, QWidget* parent, QLayout* layout) {
   auto* group = new QGroupBox(caption, parent);
@@ -207,14 +208,6 @@ void THyperlinkForm::UpdateInternetParts() {
   if (auto* part = findChild<QWidget*>(QStringLiteral("HttpPart"))) part->setVisible(http);
   gbFtp->setVisible(!http);
   UpdateInfo();
-}
-
-void THyperlinkForm::AddToHistory(QComboBox& box) {
-  const QString text = box.currentText();
-  if (text.isEmpty() || box.findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) return;
-  const QSignalBlocker blocker(box);
-  box.insertItem(0, text);
-  box.setCurrentIndex(0);
 }
 
 void THyperlinkForm::SetHyperlink(TsWorksheet* sheet, const TsHyperlink& hyperlink) {

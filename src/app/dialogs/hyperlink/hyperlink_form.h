@@ -77,7 +77,6 @@ class THyperlinkForm : public QDialog {
   void FillFileBookmarks();
   void Browse();
   bool Check(QWidget* control, bool ok, const QString& message);
-  static void AddToHistory(QComboBox& box);
 
   TsWorksheet* sheet_ = nullptr;
   QButtonGroup* kinds_;

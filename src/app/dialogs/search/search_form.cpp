@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "controls/workbook_source.h"
+#include "dialogs/history_combo.h"
 #include "edit/edit_session.h"
 #include "edit/replace_commands.h"
 #include "message_box.h"
@@ -58,9 +59,7 @@ TSearchForm::TSearchForm(QWidget* parent) : QDialog(parent, Qt::Tool) {
 
   auto* texts = new QGridLayout;
   auto makeCombo = [this] {
-    auto* box = new QComboBox(this);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
+    QComboBox* box = NewHistoryCombo(this);
     box->setMinimumWidth(260);
     return box;
   };
@@ -85,27 +84,22 @@ TSearchForm::TSearchForm(QWidget* parent) : QDialog(parent, Qt::Tool) {
   auto* groups = new QHBoxLayout;
   auto* options = new QGroupBox(QStringLiteral("Options"), this);
   auto* optionsLayout = new QVBoxLayout(options);
-  auto check = [options, optionsLayout](const char* caption) {
-    auto* box = new QCheckBox(QString::fromUtf8(caption), options);
-    optionsLayout->addWidget(box);
+  auto check = [](QWidget* parent, QBoxLayout* layout, const char* caption) {
+    auto* box = new QCheckBox(QString::fromUtf8(caption), parent);
+    layout->addWidget(box);
     return box;
   };
-  cbEntireCell = check("Compare entire cell");
-  cbMatchCase = check("Match case");
-  cbRegularExpression = check("Regular expression");
-  cbAlongRows = check("Search along rows");
-  cbContinueAtEnd = check("Continue at start/end");
+  cbEntireCell = check(options, optionsLayout, "Compare entire cell");
+  cbMatchCase = check(options, optionsLayout, "Match case");
+  cbRegularExpression = check(options, optionsLayout, "Regular expression");
+  cbAlongRows = check(options, optionsLayout, "Search along rows");
+  cbContinueAtEnd = check(options, optionsLayout, "Continue at start/end");
   replaceOptions_ = new QWidget(options);
   auto* replaceOptionsLayout = new QVBoxLayout(replaceOptions_);
   replaceOptionsLayout->setContentsMargins(0, 0, 0, 0);
-  auto replaceCheck = [this, replaceOptionsLayout](const char* caption) {
-    auto* box = new QCheckBox(QString::fromUtf8(caption), replaceOptions_);
-    replaceOptionsLayout->addWidget(box);
-    return box;
-  };
-  cbReplaceEntireCell = replaceCheck("Replace entire cell");
-  cbReplaceAll = replaceCheck("Replace all");
-  cbConfirmReplacement = replaceCheck("Confirm replacement");
+  cbReplaceEntireCell = check(replaceOptions_, replaceOptionsLayout, "Replace entire cell");
+  cbReplaceAll = check(replaceOptions_, replaceOptionsLayout, "Replace all");
+  cbConfirmReplacement = check(replaceOptions_, replaceOptionsLayout, "Confirm replacement");
   optionsLayout->addWidget(replaceOptions_);
   optionsLayout->addStretch();
   groups->addWidget(options);
@@ -215,14 +209,6 @@ void TSearchForm::ReadParams(TsSearchParams& search, TsReplaceParams& replace) c
   if (cbConfirmReplacement->isChecked()) replace.Options.Include(rpoConfirm);
 }
 
-void TSearchForm::AddToHistory(QComboBox& box, const QString& text) {
-  if (text.isEmpty() || box.findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) return;
-  const QSignalBlocker blocker(box);
-  box.insertItem(0, text);
-  while (box.count() > kHistorySize) box.removeItem(box.count() - 1);
-  box.setCurrentIndex(0);
-}
-
 void TSearchForm::Restart() {
   engine_.reset();
   selection_.clear();
@@ -241,8 +227,8 @@ bool TSearchForm::Execute(bool backward) {
   {
     // Adding to the history would otherwise count as an edit of the search text.
     const QSignalBlocker blockSearch(cbSearchText), blockReplace(cbReplaceText);
-    AddToHistory(*cbSearchText, Q(search.SearchText));
-    if (replacing) AddToHistory(*cbReplaceText, Q(replace.ReplaceText));
+    AddToHistory(*cbSearchText, Q(search.SearchText), kHistorySize);
+    if (replacing) AddToHistory(*cbReplaceText, Q(replace.ReplaceText), kHistorySize);
   }
   LastSearchParams() = search;
   LastReplaceParams() = replace;

@@ -84,7 +84,6 @@ class TSearchForm : public QDialog {
  private:
   void TabChanged();
   void UpdatePage();
-  static void AddToHistory(QComboBox& box, const QString& text);
   TsConfirmReplacementResult Confirm(TsWorksheet& sheet, uint32_t row, uint32_t col);
 
   TsWorkbookSource* source_ = nullptr;
