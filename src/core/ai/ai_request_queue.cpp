@@ -98,6 +98,14 @@ void TAIRequestQueue::SetParallelLimit(TAIService service, int limit) {
   wake_.notify_all();
 }
 
+void TAIRequestQueue::SetTotalLimit(int limit) {
+  {
+    std::lock_guard lock(mutex_);
+    totalLimit_ = std::max(limit, 0);
+  }
+  wake_.notify_all();
+}
+
 int TAIRequestQueue::ParallelLimit(TAIService service) const {
   std::lock_guard lock(mutex_);
   return limits_[service];
@@ -122,7 +130,8 @@ bool TAIRequestQueue::Enqueue(TAIRequest request) {
     queued_.push_back({std::move(request), std::make_shared<std::atomic<bool>>(false)});
     ++progress_.Queued;
     // Enough workers for every request that may run now, never more than the limits allow.
-    const size_t most = static_cast<size_t>(std::accumulate(std::begin(limits_), std::end(limits_), 0));
+    size_t most = static_cast<size_t>(std::accumulate(std::begin(limits_), std::end(limits_), 0));
+    if (totalLimit_ > 0) most = std::min(most, static_cast<size_t>(totalLimit_));
     const size_t wanted = std::min(most, running_.size() + queued_.size());
     while (workers_.size() < wanted) workers_.emplace_back([this] { Work(); });
   }
@@ -137,6 +146,7 @@ bool TAIRequestQueue::IsPending(const std::string& key) const {
 }
 
 bool TAIRequestQueue::TakeJob(TJob& job) {
+  if (totalLimit_ > 0 && running_.size() >= static_cast<size_t>(totalLimit_)) return false;
   const auto next = std::find_if(queued_.begin(), queued_.end(), [this](const TJob& candidate) {
     return runningPerService_[candidate.Request.Service] < limits_[candidate.Request.Service];
   });

@@ -89,6 +89,9 @@ class TAIRequestQueue {
   // At least 1; takes effect for requests started afterwards.
   void SetParallelLimit(TAIService service, int limit);
   int ParallelLimit(TAIService service) const;
+  // A limit on parallel requests of all services together; 0: only the per-service limits.
+  // With 1, requests are sent one after the other in the order queued.
+  void SetTotalLimit(int limit);
   // Time-outs and HTTP client of the transfers; the cancel flag is the queue's own.
   void SetTransport(const TAITransport& transport);
   // Called on a worker thread after each result is stored; keep it short (post an event).
@@ -129,6 +132,7 @@ class TAIRequestQueue {
   std::map<std::string, std::shared_ptr<std::atomic<bool>>> running_;  // by key
   int runningPerService_[kAIServiceCount] = {};
   int limits_[kAIServiceCount] = {kDefaultParallelPerplexity, kDefaultParallelAskLocal, kDefaultParallelAskRemote};
+  int totalLimit_ = 0;
   TAITransport transport_;
   std::function<void()> onResult_;
   std::vector<TAIResult> results_;
