@@ -303,9 +303,11 @@ void TAIFunctions::CalculateUntilSettled(const std::function<void()>& calculate,
   if (progress) progress();
 }
 
-// An answer held for the same request, a request already on its way, or a new one queued.
-void TAIFunctions::AnswerFromQueue(const TCall& call, TsWorksheet* calcSheet, uint32_t row, uint32_t col,
-                                   TsExpressionResult& result) {
+// An answer held for the same request, a request already on its way, or a new one queued
+// when `mayAsk`; false when none of these applies.
+bool TAIFunctions::AnswerFromQueue(const TCall& call, const std::string& rawFormula, TsWorksheet* sheet, uint32_t row,
+                                   uint32_t col, bool mayAsk, TsExpressionResult& result) {
+  TsWorksheet* calcSheet = CurrentFormulaSheet();
   const std::string key = RequestKey(call);
   const auto held = refresh_ ? answers_.end() : answers_.find(key);
   if (held != answers_.end()) {
@@ -314,24 +316,33 @@ void TAIFunctions::AnswerFromQueue(const TCall& call, TsWorksheet* calcSheet, ui
     if (!stored.Failed && !stored.Cancelled) {
       ++fromCacheCount_;
       MakeStringResult(result, stored.Text);
-      return;
+      if (calcSheet != nullptr) FormulaCache.SetAnswer(sheet, row, col, rawFormula, result);
+      return true;
     }
     if (current && stored.Failed) {
       MakeStringResult(result, stored.Text);
-      return;
+      return true;
     }
+    if (current && stored.Cancelled && !mayAsk) return false;
     if (current && stored.Cancelled) {
-      MakeStringResult(result, msg::kAIDeferred);
-      return;
+      const TsExpressionResult* answer = calcSheet ? FormulaCache.Answer(sheet, row, col, rawFormula) : nullptr;
+      if (answer != nullptr)
+        result = *answer;
+      else
+        MakeStringResult(result, msg::kAIDeferred);
+      return true;
     }
   }
+  const bool pending = queue_->IsPending(key);
+  if (!pending && !mayAsk) return false;
   // The cell keeps showing what it showed until the answer comes.
   const bool keepShown = calcSheet != nullptr && CellValue(calcSheet->FindCell(row, col), result) && IsAnswer(result);
   if (!keepShown) MakeStringResult(result, kAIPendingText);
-  if (queue_->IsPending(key)) return;
+  if (pending) return true;
   // An input that waits for another AI answer would be sent as "Pending": wait for it first.
-  if (call.Input.find(kAIPendingText) != std::string::npos && !queue_->Idle()) return;
+  if (call.Input.find(kAIPendingText) != std::string::npos && !queue_->Idle()) return true;
   if (queue_->Enqueue({call.Service, key, AttemptLimit(call.Service), MakeSend(call)})) ++queuedCount_;
+  return true;
 }
 
 // The cell the query belongs to: the formula being calculated; outside a calculation, the
@@ -375,6 +386,8 @@ void TAIFunctions::Answer(const TCall& call, const std::string& rawFormula, TsEx
     }
     return;
   }
+  // With deferral on, an answer that came for this request (the user asked for it) is shown.
+  if (queue_ != nullptr && AnswerFromQueue(call, rawFormula, sheet, row, col, !DeferCalculation, result)) return;
   if (DeferCalculation) {
     DebugLog(name + ": Calculation deferred.");
     const TsExpressionResult* answer = calcSheet ? FormulaCache.Answer(sheet, row, col, rawFormula) : nullptr;
@@ -384,10 +397,6 @@ void TAIFunctions::Answer(const TCall& call, const std::string& rawFormula, TsEx
     } else {
       MakeStringResult(result, msg::kAIDeferred);
     }
-    return;
-  }
-  if (queue_ != nullptr) {
-    AnswerFromQueue(call, calcSheet, row, col, result);
     return;
   }
   const TAIResponse response = Attempt(call, AttemptLimit(call.Service));

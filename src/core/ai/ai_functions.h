@@ -63,6 +63,8 @@ class TAIFunctions {
   // nullptr: every request is sent and waited for during the calculation.
   void SetRequestQueue(TAIRequestQueue* queue) { queue_ = queue; }
   TAIRequestQueue* RequestQueue() const { return queue_; }
+  // Forgets every answer held (another workbook).
+  void ClearAnswers() { answers_.clear(); }
   // Starts a run: errors and stops of earlier runs are asked again, those of this run are shown.
   void BeginRun() { ++run_; }
   // Moves the results the queue has into the answers; the number taken.
@@ -124,8 +126,8 @@ class TAIFunctions {
   };
   std::string RequestKey(const TCall& call) const;
   TAISend MakeSend(const TCall& call) const;
-  void AnswerFromQueue(const TCall& call, TsWorksheet* calcSheet, uint32_t row, uint32_t col,
-                       TsExpressionResult& result);
+  bool AnswerFromQueue(const TCall& call, const std::string& rawFormula, TsWorksheet* sheet, uint32_t row,
+                       uint32_t col, bool mayAsk, TsExpressionResult& result);
 
   TAIFunctionsHost* host_;
   TClock* clock_;

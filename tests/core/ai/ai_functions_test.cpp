@@ -549,6 +549,7 @@ TEST_F(QueuedAIFunctions, ACellWaitsForTheAnswerItsInputNeeds) {
 }
 
 TEST_F(QueuedAIFunctions, StopLeavesPreviousAnswersOrDeferred) {
+  queue.SetParallelLimit(aisPerplexity, 1);  // the scripted replies come in order
   server.Enqueue(PerplexityAnswer("Paris"));
   sheet->WriteText(0, 0, "France");
   sheet->WriteFormula(0, 2, "=PERPLEXITY1(A1,\"Capital?\")");
