@@ -93,6 +93,15 @@ bool IsAnswer(const TsExpressionResult& value) {
          !value.StrValue.starts_with(msg::kAIErrorPrefix);
 }
 
+// Whether the cell shows the error text of a failed request; `out` receives it.
+bool ShowsError(const TCell* cell, TsExpressionResult& out) {
+  TsExpressionResult value;
+  if (!CellValue(cell, value) || value.ResultType != rtString || !value.StrValue.starts_with(msg::kAIErrorPrefix))
+    return false;
+  out = std::move(value);
+  return true;
+}
+
 std::string SheetList(const TsWorkbook& book) {
   std::string list;
   for (int32_t i = 0; i < book.GetWorksheetCount(); ++i)
@@ -370,8 +379,10 @@ void TAIFunctions::Answer(const TCall& call, const std::string& rawFormula, TsEx
   TsWorksheet* sheet = nullptr;
   uint32_t row = 0, col = 0;
   const bool hasCell = FindTargetCell(sheet, row, col);
+  bool sameQuery = false;
   if (hasCell) {
     PruneCacheIfSheetsChanged(*sheet);
+    sameQuery = FormulaCache.GetCachedFormula(sheet, row, col) == rawFormula;
     FormulaCache.SetCachedFormula(sheet, row, col, rawFormula);
   }
   // Only the result of the cell's own formula counts as that cell's answer.
@@ -394,7 +405,8 @@ void TAIFunctions::Answer(const TCall& call, const std::string& rawFormula, TsEx
     if (answer != nullptr) {
       DebugLog(name + ": Previous answer kept.");
       result = *answer;
-    } else {
+    } else if (!(sameQuery && calcSheet != nullptr && ShowsError(calcSheet->FindCell(row, col), result))) {
+      // An error stays until the cell is asked again: it tells why there is no answer.
       MakeStringResult(result, msg::kAIDeferred);
     }
     return;

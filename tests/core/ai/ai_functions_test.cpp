@@ -574,3 +574,25 @@ TEST_F(QueuedAIFunctions, StopLeavesPreviousAnswersOrDeferred) {
 
 }  // namespace
 }  // namespace cellora
+
+namespace cellora {
+namespace {
+
+TEST_F(AIFunctions, AnErrorTextStaysThroughDeferredCalculations) {
+  server.Enqueue(PerplexityJsonError(400, "bad model", "invalid"));
+  sheet->WriteText(0, 0, "France");
+  const std::string error = Calc("=PERPLEXITY1(A1,\"Capital?\")");
+  ASSERT_TRUE(error.starts_with("#APIERR: API Error: HTTP 400: bad model")) << error;
+  defer = true;
+  sheet->WriteText(7, 7, "unrelated");
+  CalcFormulas(book);  // as before saving
+  EXPECT_EQ(sheet->ReadAsText(0, 2), error);
+  // Another question has no answer and no error of its own.
+  sheet->WriteText(0, 0, "Spain");
+  CalcFormulas(book);
+  EXPECT_EQ(sheet->ReadAsText(0, 2), "Deferred");
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+}  // namespace
+}  // namespace cellora
