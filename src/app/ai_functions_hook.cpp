@@ -98,7 +98,16 @@ class TMainFormAIFunctions : public QObject, public TAIFunctionsHost {
     if (TsWorkbook* book = source->Workbook()) {
       {
         TsEditSession::TsBatch batch(source->Session());
-        book->CalcFormulas();  // cells with an unchanged request take the held answer
+        // Cells with an unchanged request take the held answer; no cell nobody asked for
+        // sends anything.
+        Functions.SetAskOnlyWaiting(true);
+        try {
+          book->CalcFormulas();
+        } catch (...) {
+          Functions.SetAskOnlyWaiting(false);
+          throw;
+        }
+        Functions.SetAskOnlyWaiting(false);
       }
       source->Session().SetModified();  // answers are saved with the workbook
       if (form_.WorksheetGrid != nullptr) form_.WorksheetGrid->Redraw();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,10 @@ class TMainForm : public QMainWindow {
   void WriteConfiguration();
   void SavePerplexitySettings();
   void SaveAskLocalSettings();
+  // The key as the credential store holds it (or as the environment gave it); closing writes
+  // the key only when it differs. Empty optional: the key still has to be stored.
+  std::optional<std::string> SettledPerplexityKey;
+  void NoteKeyStored(bool stored, const QString& error);
 
   // --- File commands -------------------------------------------------------------------------
   // Format of each open-dialog entry after the two leading ones, and of each save-dialog entry.
@@ -311,6 +316,7 @@ class TMainForm : public QMainWindow {
   std::shared_ptr<TsClipboardBlock> painter_;
   bool shown_ = false;
   bool timerFired_ = false;
+  bool keySessionNoticeShown_ = false;
   int inspectorWidth_ = 300;
   // What the last opened file held that the program drops, told once before saving over it.
   QString lossFile_;

@@ -176,7 +176,7 @@ TEST_F(AIFunctionsHookTest, StopKeepsPreviousAnswersOrDeferred) {
   }));
   stop->click();
   SettleAI();
-  EXPECT_EQ(Sheet().ReadAsText(0, 2), "Deferred");  // Spain never got an answer
+  EXPECT_EQ(Sheet().ReadAsText(0, 2), "Paris");  // the answer it showed stays
   EXPECT_EQ(Sheet().ReadAsText(1, 2), "Deferred");
   EXPECT_TRUE(AIRunText(*form_).contains(QStringLiteral("2 stopped"))) << AIRunText(*form_).toStdString();
 }

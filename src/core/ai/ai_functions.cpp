@@ -334,6 +334,8 @@ bool TAIFunctions::AnswerFromQueue(const TCall& call, const std::string& rawForm
     }
     if (current && stored.Cancelled && !mayAsk) return false;
     if (current && stored.Cancelled) {
+      // Stopped: the cell keeps the answer it showed, else "Deferred".
+      if (calcSheet != nullptr && CellValue(calcSheet->FindCell(row, col), result) && IsAnswer(result)) return true;
       const TsExpressionResult* answer = calcSheet ? FormulaCache.Answer(sheet, row, col, rawFormula) : nullptr;
       if (answer != nullptr)
         result = *answer;
@@ -349,7 +351,12 @@ bool TAIFunctions::AnswerFromQueue(const TCall& call, const std::string& rawForm
   if (!keepShown) MakeStringResult(result, kAIPendingText);
   if (pending) return true;
   // An input that waits for another AI answer would be sent as "Pending": wait for it first.
-  if (call.Input.find(kAIPendingText) != std::string::npos && !queue_->Idle()) return true;
+  const std::string cell = TFormulaCache::FormulaCacheKey(sheet, row, col);
+  if (call.Input.find(kAIPendingText) != std::string::npos && !queue_->Idle()) {
+    if (sheet != nullptr) waiting_.insert(cell);
+    return true;
+  }
+  waiting_.erase(cell);
   if (queue_->Enqueue({call.Service, key, AttemptLimit(call.Service), MakeSend(call)})) ++queuedCount_;
   return true;
 }
@@ -398,7 +405,23 @@ void TAIFunctions::Answer(const TCall& call, const std::string& rawFormula, TsEx
     return;
   }
   // With deferral on, an answer that came for this request (the user asked for it) is shown.
-  if (queue_ != nullptr && AnswerFromQueue(call, rawFormula, sheet, row, col, !DeferCalculation, result)) return;
+  if (queue_ != nullptr) {
+    const bool mayAsk = askOnlyWaiting_ ? hasCell && waiting_.contains(TFormulaCache::FormulaCacheKey(sheet, row, col))
+                                        : !DeferCalculation;
+    if (AnswerFromQueue(call, rawFormula, sheet, row, col, mayAsk, result)) return;
+    if (askOnlyWaiting_) {
+      // Not asked for: what the cell shows stays, unless it waited for a request now stopped.
+      if (calcSheet != nullptr && CellValue(calcSheet->FindCell(row, col), result) &&
+          !(result.ResultType == rtString && result.StrValue == kAIPendingText))
+        return;
+      const TsExpressionResult* answer = calcSheet ? FormulaCache.Answer(sheet, row, col, rawFormula) : nullptr;
+      if (answer != nullptr)
+        result = *answer;
+      else
+        MakeStringResult(result, msg::kAIDeferred);
+      return;
+    }
+  }
   if (DeferCalculation) {
     DebugLog(name + ": Calculation deferred.");
     const TsExpressionResult* answer = calcSheet ? FormulaCache.Answer(sheet, row, col, rawFormula) : nullptr;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <string_view>
@@ -69,6 +70,11 @@ class TAIFunctions {
   void BeginRun() { ++run_; }
   // Moves the results the queue has into the answers; the number taken.
   size_t CollectResults();
+  // While set, a calculation asks only for cells that were left waiting for an input that was
+  // itself pending; every other cell takes a held answer or keeps what it shows. For
+  // calculating after answers arrived: that must not send the requests of cells nobody asked
+  // for (those of an opened file, for example).
+  void SetAskOnlyWaiting(bool only) { askOnlyWaiting_ = only; }
   // While set, answers held are not used: the cells calculated ask again (the user asked for it).
   void SetRefresh(bool refresh) { refresh_ = refresh; }
   // Calculates with `calculate`, waits for the requests it queued, takes their answers and
@@ -137,6 +143,8 @@ class TAIFunctions {
   size_t queuedCount_ = 0;
   size_t fromCacheCount_ = 0;
   bool refresh_ = false;
+  bool askOnlyWaiting_ = false;
+  std::set<std::string> waiting_;  // cells (TFormulaCache keys) waiting for a pending input
   std::string knownSheets_;  // addresses of the sheets when the cache was last pruned
 };
 

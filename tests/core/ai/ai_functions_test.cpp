@@ -566,7 +566,7 @@ TEST_F(QueuedAIFunctions, StopLeavesPreviousAnswersOrDeferred) {
   queue.WaitIdle();
   ai.CollectResults();
   CalcFormulas(book);
-  EXPECT_EQ(Text(0), "Deferred");  // Spain was never answered
+  EXPECT_EQ(Text(0), "Paris");  // the answer it showed stays
   EXPECT_EQ(Text(1), "Rome");
   EXPECT_EQ(Text(2), "Deferred");
   EXPECT_EQ(queue.Progress().Cancelled, 2u);
@@ -592,6 +592,44 @@ TEST_F(AIFunctions, AnErrorTextStaysThroughDeferredCalculations) {
   CalcFormulas(book);
   EXPECT_EQ(sheet->ReadAsText(0, 2), "Deferred");
   EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+}  // namespace
+}  // namespace cellora
+
+namespace cellora {
+namespace {
+
+// After answers arrive the book is calculated again; cells nobody asked for (those of an
+// opened file) must not send their requests then.
+TEST_F(QueuedAIFunctions, CalculatingForArrivedAnswersAsksOnlyForWaitingCells) {
+  sheet->WriteFormula(0, 2, "=PERPLEXITY1(\"France\",\"Capital?\")");
+  StoreFormulaResult(*sheet, *sheet->Formulas.FindFormula(0, 2), StringResult("Paris (from the file)"));
+  book.CalcFormulasAfterReading();
+  server.Enqueue(Slow(PerplexityAnswer("Rome"), milliseconds(50)));
+  server.Enqueue(LocalAnswer("Italian"));
+  sheet->WriteFormula(1, 2, "=PERPLEXITY1(\"Italy\",\"Capital?\")");
+  sheet->WriteFormula(2, 2, "=ASK_LOCAL1(C2,\"Language?\")");
+  // Only the new cells are calculated, as an edit does.
+  sheet->CalcFormula(*sheet->Formulas.FindFormula(1, 2));
+  sheet->CalcFormula(*sheet->Formulas.FindFormula(2, 2));
+  EXPECT_EQ(Text(2), "Pending");
+  for (int round = 0; round < 2; ++round) {
+    queue.WaitIdle();
+    ai.CollectResults();
+    ai.SetAskOnlyWaiting(true);
+    CalcFormulas(book);
+    ai.SetAskOnlyWaiting(false);
+  }
+  queue.WaitIdle();
+  ai.CollectResults();
+  ai.SetAskOnlyWaiting(true);
+  CalcFormulas(book);
+  ai.SetAskOnlyWaiting(false);
+  EXPECT_EQ(Text(0), "Paris (from the file)");
+  EXPECT_EQ(Text(1), "Rome");
+  EXPECT_EQ(Text(2), "Italian");
+  EXPECT_EQ(server.Requests().size(), 2u);
 }
 
 }  // namespace
