@@ -285,3 +285,28 @@ TEST_F(AIRequestQueue, ProgressCountsARun) {
 
 }  // namespace
 }  // namespace cellora
+
+namespace cellora {
+namespace {
+
+// A local chat-completions server (any compatible one) stands in for the service by URL and
+// model; its reply carries only the plain answer shape.
+TEST_F(AIRequestQueue, AnyChatCompletionsServerWorksByUrlAndModel) {
+  TFakeReply reply;
+  reply.Headers = {{"Content-Type", "application/json"}};
+  reply.Body = R"({"choices":[{"message":{"content":"42"}}]})";
+  server.Enqueue(reply);
+  settings.ApiUrl = server.Url("/v1/chat/completions");
+  settings.ApiModel = "local-model";
+  queue.Enqueue(Perplexity("six times seven"));
+  const auto result = Only();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->Response.Content, "42") << result->Response.Error;
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Target, "/v1/chat/completions");
+  EXPECT_EQ(nlohmann::json::parse(requests[0].Body)["model"], "local-model");
+}
+
+}  // namespace
+}  // namespace cellora
