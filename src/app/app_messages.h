@@ -49,5 +49,7 @@ inline constexpr const char* kRecentFilesNotSaved = "The list of recent files co
 // Credential store
 inline constexpr const char* kKeyNotStored =
     "The API key could not be kept in the credential store: %s";
+inline constexpr const char* kKeyKeptForSession =
+    "The key is kept for this session only; it is not written to disk.";
 
 }  // namespace cellora::app::msg

@@ -201,12 +201,13 @@ QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data()
 
 }  // namespace
 
-TPerplexitySettings ReadPerplexitySettings(const TConfigFile& file) {
+TPerplexitySettings ReadPerplexitySettings(const TConfigFile& file, bool* keySettled) {
   const TPerplexitySettings def;
   TPerplexitySettings s;
   QString key, error;
-  if (!CredentialStore().Read(PerplexityKeyName(), key, error) || key.isEmpty())
-    key = file.ReadString(kSectionPerplexity, "API_KEY", QString());
+  const bool fromStore = CredentialStore().Read(PerplexityKeyName(), key, error) && !key.isEmpty();
+  if (!fromStore) key = file.ReadString(kSectionPerplexity, "API_KEY", QString());
+  if (keySettled != nullptr) *keySettled = fromStore || (key.isEmpty() && error.isEmpty());
   s.ApiKey = Utf8(key);
   s.ApiUrl = Utf8(file.ReadString(kSectionPerplexity, "API_URL", FromUtf8(def.ApiUrl)));
   s.ApiModel = Utf8(file.ReadString(kSectionPerplexity, "API_MODEL", FromUtf8(def.ApiModel)));
@@ -217,9 +218,11 @@ TPerplexitySettings ReadPerplexitySettings(const TConfigFile& file) {
 }
 
 bool WritePerplexitySettings(TConfigFile& file, const TPerplexitySettings& settings,
-                             QString& error) {
+                             QString& error, bool storeKey) {
   bool stored = true;
-  if (settings.ApiKey.empty()) {
+  if (!storeKey) {
+    // Unchanged: neither the store nor a plain copy is touched.
+  } else if (settings.ApiKey.empty()) {
     // A cleared key must not come back from an older plain copy in the file.
     CredentialStore().Remove(PerplexityKeyName(), error);
     file.DeleteKey(kSectionPerplexity, "API_KEY");

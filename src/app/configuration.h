@@ -100,12 +100,15 @@ QString PerplexityKeyName();
 
 // The "PerplexityAPI" keys; the API key comes from the credential store, else from a plain
 // "API_KEY" value of an older file.
-TPerplexitySettings ReadPerplexitySettings(const TConfigFile& file);
+// `keySettled`, when given, tells whether the key read needs no writing back: it came from the
+// credential store, or there is none anywhere.
+TPerplexitySettings ReadPerplexitySettings(const TConfigFile& file, bool* keySettled = nullptr);
 // Writes the "PerplexityAPI" keys and files the API key in the credential store (an empty key is
 // removed from both). The file never receives the key; a plain copy found there is removed once
 // the store holds the key. Returns false with `error` when the store refused the key.
+// `storeKey` false leaves the key where it is (it did not change).
 bool WritePerplexitySettings(TConfigFile& file, const TPerplexitySettings& settings,
-                             QString& error);
+                             QString& error, bool storeKey = true);
 
 TAskLocalSettings ReadAskLocalSettings(const TConfigFile& file);
 void WriteAskLocalSettings(TConfigFile& file, const TAskLocalSettings& settings);

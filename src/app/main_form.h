@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -68,6 +69,10 @@ class TMainForm : public QMainWindow {
   void WriteConfiguration();
   void SavePerplexitySettings();
   void SaveAskLocalSettings();
+  // The key as the credential store holds it (or as the environment gave it); closing writes
+  // the key only when it differs. Empty optional: the key still has to be stored.
+  std::optional<std::string> SettledPerplexityKey;
+  void NoteKeyStored(bool stored, const QString& error);
 
   // --- File commands -------------------------------------------------------------------------
   // Format of each open-dialog entry after the two leading ones, and of each save-dialog entry.
@@ -338,6 +343,7 @@ class TMainForm : public QMainWindow {
   // Where the search dialog stood when last closed.
   QPoint searchFormPos_;
   bool searchFormPlaced_ = false;
+  bool keySessionNoticeShown_ = false;
   int inspectorWidth_ = 300;
   // What the last opened file held that the program drops, told once before saving over it.
   QString lossFile_;

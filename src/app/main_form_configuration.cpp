@@ -3,7 +3,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTabBar>
+#include <cstdlib>
 
+#include "ai/ai_configuration.h"
 #include "app_messages.h"
 #include "configuration.h"
 #include "controls/workbook_source.h"
@@ -65,7 +67,15 @@ void TMainForm::ReadConfiguration() {
   }
   CSVPreviewOnOpen = file.ReadBool(kSectionSettings, "CSVPreview", true);
 
-  PerplexitySettings = ReadPerplexitySettings(file);
+  bool keySettled = false;
+  PerplexitySettings = ReadPerplexitySettings(file, &keySettled);
+  SettledPerplexityKey.reset();
+  if (keySettled) SettledPerplexityKey = PerplexitySettings.ApiKey;
+  // As in cellora-cli; a key from the environment is never written anywhere.
+  if (std::getenv(kPerplexityKeyVariable) != nullptr && *std::getenv(kPerplexityKeyVariable) != '\0') {
+    ApplyApiKeyFromEnvironment(PerplexitySettings);
+    SettledPerplexityKey = PerplexitySettings.ApiKey;
+  }
   AskLocalSettings = ReadAskLocalSettings(file);
 
   DeferCalculation = file.ReadBool(kSectionSettings, "DeferFormulaCalculation", true);
@@ -107,18 +117,33 @@ void TMainForm::WriteConfiguration() {
   file.WriteBool(kSectionSettings, "AutoUpdateRowHeights", AcSettingsAutoUpdateRowheights->isChecked());
   file.WriteBool(kSectionSettings, "AutoDetectCellType", WorkbookSource->AutoDetectCellType);
   file.WriteBool(kSectionSettings, "CSVPreview", CSVPreviewOnOpen);
+  // An unchanged key leaves the credential store alone: closing never waits on it.
+  const bool keyChanged = SettledPerplexityKey != PerplexitySettings.ApiKey;
   QString error;
-  const bool keyStored = WritePerplexitySettings(file, PerplexitySettings, error);
+  const bool keyStored = WritePerplexitySettings(file, PerplexitySettings, error, keyChanged);
   WriteAskLocalSettings(file, AskLocalSettings);
   file.WriteBool(kSectionSettings, "DeferFormulaCalculation", DeferCalculation);
-  if (!keyStored) ShowErrorMessage(FormatMessage(msg::kKeyNotStored, error), this);
+  NoteKeyStored(keyStored, error);
 }
 
 void TMainForm::SavePerplexitySettings() {
   TConfigFile file;
   QString error;
-  if (!WritePerplexitySettings(file, PerplexitySettings, error))
-    ShowErrorMessage(FormatMessage(msg::kKeyNotStored, error), this);
+  NoteKeyStored(WritePerplexitySettings(file, PerplexitySettings, error), error);
+}
+
+// Without a credential store the key lives for this session only; the user is told once.
+void TMainForm::NoteKeyStored(bool stored, const QString& error) {
+  if (stored) {
+    SettledPerplexityKey = PerplexitySettings.ApiKey;
+    return;
+  }
+  SettledPerplexityKey = PerplexitySettings.ApiKey;  // asking the store again would fail again
+  if (keySessionNoticeShown_) return;
+  keySessionNoticeShown_ = true;
+  ShowErrorMessage(FormatMessage(msg::kKeyNotStored, error) + QStringLiteral("\n\n") +
+                       QString::fromUtf8(msg::kKeyKeptForSession),
+                   this);
 }
 
 void TMainForm::SaveAskLocalSettings() {

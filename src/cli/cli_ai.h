@@ -2,6 +2,7 @@
 // --config), the Perplexity key from the environment, and deferral unless --no-defer.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,11 @@ namespace cellora::cli {
 
 struct TAIOptions {
   bool NoDefer = false;
+  int Jobs = 1;  // requests sent at the same time by a calculation
   std::string ConfigFile;  // empty: the per-user configuration file
 };
 
-// Takes --no-defer and --config INI out of `args`. Returns an error text, empty on success.
+// Takes --no-defer, --jobs N and --config INI out of `args`. Returns an error text, empty on success.
 std::string TakeAIOptions(std::vector<std::string>& args, TAIOptions& options);
 
 // The command's host of the AI functions; registers them while it exists.
@@ -32,11 +34,17 @@ class TCliAIHost : public TAIFunctionsHost {
   // The command line has no selection.
   bool CurrentCell(uint32_t&, uint32_t&) override { return false; }
 
+  // Calculates the book; without deferral the AI requests go through a queue that sends
+  // `Jobs` at a time, with progress on `err` when it is a terminal and a summary line at
+  // the end.
+  void Calculate(TsWorkbook& book, FILE* err);
+
   TAIConfiguration Configuration;
   TAIFunctions Functions;  // declared after Configuration, whose settings it reads
 
  private:
   TsWorkbook* book_ = nullptr;
+  int jobs_ = 1;
 };
 
 }  // namespace cellora::cli

@@ -16,12 +16,13 @@ namespace cellora::cli {
 namespace {
 
 constexpr const char* kCalcUsage =
-    "Usage: cellora-cli calc FILE [-o OUT] [--no-defer] [--config INI] [--from NAME] [--to NAME]\n"
+    "Usage: cellora-cli calc FILE [-o OUT] [--no-defer] [--jobs N] [--config INI] [--from NAME] [--to NAME]\n"
     "  Recalculates every formula of FILE, then writes OUT or prints the dump lines.\n"
     "  AI functions answer \"Deferred\" when the configuration defers them (the default);\n"
-    "  --no-defer asks the services in this run. --config names the configuration file to\n"
-    "  read the AI settings from instead of the per-user one. The Perplexity key is taken from\n"
-    "  the environment variable PERPLEXITY_API_KEY.\n";
+    "  --no-defer asks the services in this run, N requests at a time with --jobs N (default 1),\n"
+    "  and ends with a line on stderr: answered, failed, from cache. --config names the\n"
+    "  configuration file to read the AI settings from instead of the per-user one. The\n"
+    "  Perplexity key is taken from the environment variable PERPLEXITY_API_KEY.\n";
 
 int CalcUsage(FILE* err, const std::string& what) {
   fmt::print(err, "cellora-cli calc: {}\n{}", what, kCalcUsage);
@@ -74,7 +75,7 @@ int RunCalc(const std::vector<std::string>& arguments, FILE* out, FILE* err) {
     TsWorkbook book;
     ai.SetWorkbook(&book);
     ReadBook(book, options);
-    CalcFormulas(book);
+    ai.Calculate(book, err);
     if (output.empty())
       DumpWorkbook(book, out);
     else

@@ -1,11 +1,18 @@
 #include "ai_functions_hook.h"
 
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "ai/ai_functions.h"
 #include "app_test_support.h"
 #include "controls/workbook_source.h"
 #include "controls/worksheet_grid.h"
+#include "edit/edit_session.h"
 #include "fake_ai_server.h"
 #include "formula/calculation.h"
 #include "main_form.h"
@@ -16,7 +23,15 @@ namespace cellora::app::test {
 namespace {
 
 using cellora::testing::OllamaStream;
+using cellora::testing::PerplexityAnswer;
 using cellora::testing::TFakeAIServer;
+using cellora::testing::TFakeReply;
+
+TFakeReply SlowLocal(const std::string& answer, int ms) {
+  TFakeReply reply = OllamaStream({"{\"result\": \"" + answer + "\"}"});
+  reply.Delay = std::chrono::milliseconds(ms);
+  return reply;
+}
 
 class AIFunctionsHookTest : public TAppTest {
  protected:
@@ -29,6 +44,16 @@ class AIFunctionsHookTest : public TAppTest {
   }
   TsWorkbook& Book() { return *form_->WorkbookSource->Workbook(); }
   TsWorksheet& Sheet() { return *form_->WorkbookSource->Worksheet(); }
+  // Waits for the requests in flight and applies their answers, until none is left.
+  void SettleAI() {
+    TAIRequestQueue* queue = AIRequestQueueOf(*form_);
+    ASSERT_NE(queue, nullptr);
+    do {
+      queue->WaitIdle();
+      QCoreApplication::processEvents();
+      ApplyArrivedAIAnswers(*form_);
+    } while (!queue->Idle());
+  }
 
   TFakeAIServer server_;
   std::unique_ptr<TMainForm> form_;
@@ -51,6 +76,8 @@ TEST_F(AIFunctionsHookTest, TheFormIsTheHostAndItsSettingsApply) {
   form_->DeferCalculation = false;
   server_.Enqueue(OllamaStream({"{\"result\": \"Paris\"}"}));
   CalcFormulas(Book());
+  EXPECT_EQ(Sheet().ReadAsText(0, 2), "Pending");  // the calculation does not wait
+  SettleAI();
   EXPECT_EQ(Sheet().ReadAsText(0, 2), "Paris");
   EXPECT_EQ(server_.Requests().size(), 1u);
   EXPECT_EQ(ai->GetCachedFormula(&Sheet(), 0, 2), "=ASK_LOCAL(\"Input: France; Instruction: Capital?\")");
@@ -79,6 +106,7 @@ TEST_F(AIFunctionsHookTest, RecalculatingASelectedRangeAsksOnlyForItsAICells) {
   TsWorksheetGrid& grid = *form_->WorksheetGrid;
   form_->RecalculateSelectedRange(
       TGridRect{grid.SheetToGrid(2), grid.SheetToGrid(0), grid.SheetToGrid(2), grid.SheetToGrid(2)});
+  SettleAI();
   EXPECT_EQ(server_.Requests().size(), 2u) << "one request per AI cell, none for the SUM";
   EXPECT_EQ(Sheet().ReadAsText(0, 2), "Paris");
   EXPECT_EQ(Sheet().ReadAsText(1, 2), "Tokyo");
@@ -87,6 +115,70 @@ TEST_F(AIFunctionsHookTest, RecalculatingASelectedRangeAsksOnlyForItsAICells) {
   EXPECT_TRUE(form_->DeferCalculation) << "deferral is back on after the command";
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].Kind, mkInformation);
+}
+
+TEST_F(AIFunctionsHookTest, AnswersArriveWhileTheUserKeepsEditing) {
+  ASSERT_TRUE(RegisterAIFunctions(*form_));
+  form_->DeferCalculation = false;
+  form_->AskLocalSettings.ApiUrl = server_.Url("/api/chat");
+  server_.SetDefaultReply(SlowLocal("answer", 50));
+  Sheet().WriteText(0, 0, "France");
+  for (uint32_t row = 0; row < 4; ++row)
+    Sheet().WriteFormula(row, 2, "=ASK_LOCAL1(A1,\"Question " + std::to_string(row) + "\")");
+  form_->RecalculateFormulas();
+  for (uint32_t row = 0; row < 4; ++row) EXPECT_EQ(Sheet().ReadAsText(row, 2), "Pending");
+  EXPECT_TRUE(AIRunText(*form_).startsWith(QStringLiteral("AI: 0 of 4 answered"))) << AIRunText(*form_).toStdString();
+  auto* panel = form_->findChild<QWidget*>(QStringLiteral("AIRunPanel"));
+  auto* stop = form_->findChild<QPushButton*>(QStringLiteral("AIRunStop"));
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(stop, nullptr);
+  EXPECT_FALSE(panel->isHidden());
+  EXPECT_TRUE(stop->isEnabled());
+  // An edit of a cell no prompt uses is applied at once and sends nothing.
+  Sheet().WriteText(9, 9, "typed meanwhile");
+  SettleAI();
+  for (uint32_t row = 0; row < 4; ++row) EXPECT_EQ(Sheet().ReadAsText(row, 2), "answer");
+  EXPECT_EQ(Sheet().ReadAsText(9, 9), "typed meanwhile");
+  EXPECT_EQ(server_.Requests().size(), 4u);
+  EXPECT_EQ(AIRunText(*form_), QStringLiteral("AI: 4 of 4 answered"));
+  EXPECT_FALSE(stop->isEnabled());
+  EXPECT_FALSE(form_->WorkbookSource->Session().CanUndo()) << "arrived answers are no user steps";
+  EXPECT_TRUE(form_->WorkbookSource->Session().Modified());
+  // Calculating again sends nothing: the prompts did not change.
+  form_->RecalculateFormulas();
+  SettleAI();
+  EXPECT_EQ(server_.Requests().size(), 4u);
+}
+
+TEST_F(AIFunctionsHookTest, StopKeepsPreviousAnswersOrDeferred) {
+  ASSERT_TRUE(RegisterAIFunctions(*form_));
+  form_->DeferCalculation = false;
+  server_.Enqueue(OllamaStream({"{\"result\": \"Paris\"}"}));
+  Sheet().WriteText(0, 0, "France");
+  Sheet().WriteFormula(0, 2, "=ASK_LOCAL1(A1,\"Capital?\")");
+  form_->RecalculateFormulas();
+  SettleAI();
+  ASSERT_EQ(Sheet().ReadAsText(0, 2), "Paris");
+  server_.SetDefaultReply(SlowLocal("late", 60000));
+  Sheet().WriteText(0, 0, "Spain");
+  Sheet().WriteFormula(1, 2, "=ASK_LOCAL1(\"Peru\",\"Capital?\")");
+  form_->RecalculateFormulas();
+  EXPECT_EQ(Sheet().ReadAsText(0, 2), "Paris");  // the previous answer until the new one comes
+  EXPECT_EQ(Sheet().ReadAsText(1, 2), "Pending");
+  while (server_.Requests().size() < 2) QTest::qWait(5);
+  auto* stop = form_->findChild<QPushButton*>(QStringLiteral("AIRunStop"));
+  ASSERT_NE(stop, nullptr);
+  ASSERT_TRUE(stop->isEnabled());
+  // Escape stops the run as well while it is busy.
+  const auto shortcuts = form_->findChildren<QShortcut*>();
+  EXPECT_TRUE(std::any_of(shortcuts.begin(), shortcuts.end(), [](const QShortcut* s) {
+    return s->isEnabled() && s->key() == QKeySequence(Qt::Key_Escape);
+  }));
+  stop->click();
+  SettleAI();
+  EXPECT_EQ(Sheet().ReadAsText(0, 2), "Paris");  // the answer it showed stays
+  EXPECT_EQ(Sheet().ReadAsText(1, 2), "Deferred");
+  EXPECT_TRUE(AIRunText(*form_).contains(QStringLiteral("2 stopped"))) << AIRunText(*form_).toStdString();
 }
 
 TEST_F(AIFunctionsHookTest, FunctionsStopAnsweringThroughAClosedForm) {

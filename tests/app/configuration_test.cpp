@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTabBar>
+#include <stdlib.h>
 
 #include "app_test_support.h"
 #include "controls/workbook_source.h"
@@ -213,6 +214,50 @@ TEST_F(ConfigurationTest, AnUnavailableStoreNeverPutsTheKeyIntoTheFile) {
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].Kind, mkError);
   EXPECT_TRUE(messages_[0].Text.startsWith(QStringLiteral("The API key could not be kept")));
+}
+
+TEST_F(ConfigurationTest, ClosingLeavesTheStoreAloneWhileTheKeyIsUnchanged) {
+  store_->Secrets[PerplexityKeyName()] = QStringLiteral("stored");
+  {
+    TMainForm form;
+    form.ReadConfiguration();
+    EXPECT_EQ(form.PerplexitySettings.ApiKey, "stored");
+    store_->Fail = true;  // any use of the store now would be reported
+    ASSERT_TRUE(form.close());
+  }
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(ConfigurationTest, TheEnvironmentKeyIsUsedAndNeverStored) {
+  ::setenv("PERPLEXITY_API_KEY", "env-key", 1);
+  {
+    TMainForm form;
+    form.ReadConfiguration();
+    EXPECT_EQ(form.PerplexitySettings.ApiKey, "env-key");
+    ASSERT_TRUE(form.close());
+  }
+  ::unsetenv("PERPLEXITY_API_KEY");
+  EXPECT_EQ(store_->Secrets.count(PerplexityKeyName()), 0u);
+  EXPECT_FALSE(FileText().contains(QStringLiteral("env-key")));
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(ConfigurationTest, WithoutAStoreTheUserIsToldOnceThatTheKeyIsForThisSession) {
+  store_->Fail = true;
+  {
+    TMainForm form;
+    form.ReadConfiguration();
+    form.PerplexitySettings.ApiKey = "typed-key";
+    form.SavePerplexitySettings();
+    form.SavePerplexitySettings();
+    form.PerplexitySettings.ApiKey = "another-key";
+    form.SavePerplexitySettings();
+    ASSERT_TRUE(form.close());
+  }
+  EXPECT_FALSE(FileText().contains(QStringLiteral("typed-key")));
+  EXPECT_FALSE(FileText().contains(QStringLiteral("another-key")));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_TRUE(messages_[0].Text.contains(QStringLiteral("kept for this session only"))) << messages_[0].Text.toStdString();
 }
 
 TEST(FitIntoDesktop, MovesAndShrinksTheRectangleIntoTheDesktop) {

@@ -171,3 +171,62 @@ TEST_F(CliAI, CalcAnswersABookWrittenByAnotherProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+using cellora::testing::TFakeReply;
+
+// A book of `count` AI cells, each asking about its own row, written as XLSX.
+std::string WriteManyAICells(const std::string& path, int count, bool sameQuestion = false) {
+  cellora::InstallFormulaEngine();
+  cellora::TPerplexitySettings perplexity;
+  cellora::TAskLocalSettings local;
+  bool defer = true;
+  cellora::TAIFunctions ai(perplexity, local, defer);
+  ai.RegisterCustomFunctions();
+  cellora::TsWorkbook book;
+  cellora::TsWorksheet* sheet = book.AddWorksheet("Sheet1");
+  for (int row = 0; row < count; ++row) {
+    sheet->WriteText(static_cast<uint32_t>(row), 0, sameQuestion ? "same" : "item " + std::to_string(row));
+    sheet->WriteFormula(static_cast<uint32_t>(row), 2, "=PERPLEXITY1(A" + std::to_string(row + 1) + ",\"Answer?\")");
+  }
+  cellora::WriteToFile(book, path, true);
+  return path;
+}
+
+TEST_F(CliAI, CalcJobsSendsInParallelAndEndsWithASummary) {
+  ::setenv("PERPLEXITY_API_KEY", "env-secret", 1);
+  const std::string book = WriteManyAICells(Path("many.xlsx"), 12);
+  TFakeReply reply = PerplexityAnswer("yes");
+  reply.Delay = std::chrono::milliseconds(100);
+  server.SetDefaultReply(reply);
+  RunResult asked = RunCli("calc --no-defer --jobs 4" + Config() + "'" + book + "'");
+  EXPECT_EQ(asked.exitCode, 0) << asked.output;
+  EXPECT_EQ(server.Requests().size(), 12u);
+  EXPECT_EQ(server.MostAtOnce(), 4u);
+  EXPECT_NE(asked.output.find("Sheet1\tC12\ttext\tyes\tyes\t=PERPLEXITY1("), std::string::npos) << asked.output;
+  EXPECT_NE(asked.output.find("AI: 12 answered, 0 failed, 0 from cache\n"), std::string::npos) << asked.output;
+  // Not a terminal: no progress line.
+  EXPECT_EQ(asked.output.find("running"), std::string::npos) << asked.output;
+}
+
+TEST_F(CliAI, CalcSendsIdenticalQuestionsOnce) {
+  ::setenv("PERPLEXITY_API_KEY", "env-secret", 1);
+  const std::string book = WriteManyAICells(Path("same.xlsx"), 5, true);
+  server.Enqueue(PerplexityAnswer("yes"));
+  server.Enqueue(cellora::testing::PerplexityJsonError(400, "only one request expected", "e"));
+  RunResult asked = RunCli("calc --no-defer --jobs 3" + Config() + "'" + book + "'");
+  EXPECT_EQ(asked.exitCode, 0) << asked.output;
+  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_NE(asked.output.find("Sheet1\tC5\ttext\tyes\tyes\t"), std::string::npos) << asked.output;
+  EXPECT_NE(asked.output.find("AI: 1 answered, 0 failed, 4 from cache\n"), std::string::npos) << asked.output;
+}
+
+TEST_F(CliAI, CalcJobsIsChecked) {
+  for (const char* bad : {"--jobs", "--jobs 0", "--jobs x", "--jobs -2"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(RunCli(std::string("calc a.csv ") + bad).exitCode, 2);
+  }
+}
+
+}  // namespace

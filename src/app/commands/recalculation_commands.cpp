@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "ai/ai_functions.h"
+#include "ai_functions_hook.h"
 #include "app_messages.h"
 #include "commands/elapsed_time.h"
 #include "controls/workbook_source.h"
@@ -37,6 +39,7 @@ void TMainForm::AcSettingsDeferCalculationExecute() {
 
 void TMainForm::RecalculateFormulas() {
   if (TsWorkbook* book = WorkbookSource->Workbook()) {
+    BeginAIRun(*this);
     {
       TsEditSession::TsBatch batch(WorkbookSource->Session());
       book->CalcFormulas();
@@ -105,6 +108,10 @@ void TMainForm::RecalculateSelectedRange(const TGridRect& rect) {
     book.Options.Exclude(boAutoCalc);
     book.Options.Exclude(boCalcBeforeSaving);
     DeferCalculation = false;
+    // The user asked for these cells: their AI functions ask again even for an unchanged prompt.
+    BeginAIRun(*this);
+    TAIFunctions* ai = AIFunctionsOf(*this);
+    if (ai != nullptr) ai->SetRefresh(true);
     try {
       TsEditSession::TsBatch batch(WorkbookSource->Session());
       WorkbookSource->Session().SetModified();
@@ -136,6 +143,7 @@ void TMainForm::RecalculateSelectedRange(const TGridRect& rect) {
       ShowErrorMessage(QString::fromUtf8(msg::kErrorRecalculatingRange) + ExceptionText(), this);
       failed = true;
     }
+    if (ai != nullptr) ai->SetRefresh(false);
     book.Options = options;
     DeferCalculation = defer;
   }

@@ -56,13 +56,6 @@ const char* RawFormulaFamily(TAIService service) {
   }
 }
 
-bool IsRateLimit(std::string_view error) {
-  std::string lower(error);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return lower.find(kRateLimitMarker) != std::string::npos;
-}
-
 // One item of the comma-separated list of a range.
 void AppendListItem(std::string& list, std::string_view item) {
   const bool quote = std::any_of(item.begin(), item.end(), [](char c) {
@@ -96,7 +89,17 @@ bool CellValue(const TCell* cell, TsExpressionResult& out) {
 // Whether a stored value is a real answer worth keeping through deferral.
 bool IsAnswer(const TsExpressionResult& value) {
   if (value.ResultType != rtString) return value.ResultType != rtError;
-  return value.StrValue != msg::kAIDeferred && !value.StrValue.starts_with(msg::kAIErrorPrefix);
+  return value.StrValue != msg::kAIDeferred && value.StrValue != kAIPendingText &&
+         !value.StrValue.starts_with(msg::kAIErrorPrefix);
+}
+
+// Whether the cell shows the error text of a failed request; `out` receives it.
+bool ShowsError(const TCell* cell, TsExpressionResult& out) {
+  TsExpressionResult value;
+  if (!CellValue(cell, value) || value.ResultType != rtString || !value.StrValue.starts_with(msg::kAIErrorPrefix))
+    return false;
+  out = std::move(value);
+  return true;
 }
 
 std::string SheetList(const TsWorkbook& book) {
@@ -232,21 +235,130 @@ int TAIFunctions::AttemptLimit(TAIService service) const {
   }
 }
 
-// At least one attempt; a rate limit waits before the next one, other errors retry at once.
+// At least one attempt; rate limits and server or network failures wait before the next one.
 TAIResponse TAIFunctions::Attempt(const TCall& call, int attemptLimit) {
   const std::string name(call.Name);
-  TAIResponse response;
-  int attempt = 0;
-  do {
-    DebugLog(fmt::format("{}: API call attempt {}", name, attempt + 1));
-    response = CallService(call.Service, call.Input, call.Instruction);
-    ++attempt;
-    if (IsRateLimit(response.Error) && attempt < attemptLimit) {
-      DebugLog(fmt::format("{}: Rate limit encountered, sleeping {}ms.", name, kRateLimitWaitMs));
-      clock_->Sleep(std::chrono::milliseconds(kRateLimitWaitMs));
+  return SendWithRetries(MakeSend(call), Transport, attemptLimit, *clock_, Transport.Cancel,
+                         [&name](const std::string& line) { DebugLog(name + ": " + line); });
+}
+
+// One attempt with the settings as they are now; the copies keep the request unchanged
+// while it waits in the queue.
+TAISend TAIFunctions::MakeSend(const TCall& call) const {
+  const std::string input = call.Input;
+  const std::string instruction = call.Instruction;
+  switch (call.Service) {
+    case aisPerplexity:
+      return [settings = PerplexitySettings, input, instruction](const TAITransport& transport) {
+        return cellora::CallPerplexityAI(settings, input, instruction, transport);
+      };
+    case aisAskLocal:
+      return [settings = AskLocalSettings, input, instruction](const TAITransport& transport) {
+        return cellora::CallAskLocalAI(settings, input, instruction, transport);
+      };
+    default:
+      return [settings = AskRemoteSettings, input, instruction](const TAITransport& transport) {
+        return cellora::CallAskRemoteAI(settings, input, instruction, transport);
+      };
+  }
+}
+
+// What decides the bytes sent: the service, where it goes, the model and the prompt.
+std::string TAIFunctions::RequestKey(const TCall& call) const {
+  const auto [url, model] = [&]() -> std::pair<const std::string&, const std::string&> {
+    switch (call.Service) {
+      case aisPerplexity: return {PerplexitySettings.ApiUrl, PerplexitySettings.ApiModel};
+      case aisAskLocal: return {AskLocalSettings.ApiUrl, AskLocalSettings.ApiModel};
+      default: return {AskRemoteSettings.ApiUrl, AskRemoteSettings.ApiModel};
     }
-  } while (!response.Error.empty() && attempt < attemptLimit);
-  return response;
+  }();
+  return fmt::format("{}\n{}\n{}\n{}\n{}", RawFormulaFamily(call.Service), url, model, call.Input,
+                     call.Instruction);
+}
+
+size_t TAIFunctions::CollectResults() {
+  if (queue_ == nullptr) return 0;
+  std::vector<TAIResult> results = queue_->TakeResults();
+  for (TAIResult& r : results) {
+    TStoredAnswer& stored = answers_[r.Key];
+    if (r.Response.Cancelled) {
+      // A stopped request leaves an answer held before in place.
+      if (stored.Text.empty() && !stored.Failed) stored.Cancelled = true;
+      stored.Run = run_;
+      continue;
+    }
+    stored.Failed = !r.Response.Error.empty();
+    stored.Cancelled = false;
+    stored.Text = stored.Failed ? msg::kAIErrorPrefix + r.Response.Error : r.Response.Content;
+    stored.Run = run_;
+    DebugLog(stored.Failed ? "API error: " + r.Response.Error : "Successful API response: " + r.Response.Content);
+  }
+  return results.size();
+}
+
+void TAIFunctions::CalculateUntilSettled(const std::function<void()>& calculate,
+                                         const std::function<void()>& progress) {
+  calculate();
+  if (queue_ == nullptr) return;
+  constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+  while (!queue_->Idle()) {
+    do {
+      if (progress) progress();
+    } while (!queue_->WaitIdleFor(kProgressInterval));
+    CollectResults();
+    calculate();  // answers reach their cells; cells waiting for them may queue more
+  }
+  CollectResults();
+  if (progress) progress();
+}
+
+// An answer held for the same request, a request already on its way, or a new one queued
+// when `mayAsk`; false when none of these applies.
+bool TAIFunctions::AnswerFromQueue(const TCall& call, const std::string& rawFormula, TsWorksheet* sheet, uint32_t row,
+                                   uint32_t col, bool mayAsk, TsExpressionResult& result) {
+  TsWorksheet* calcSheet = CurrentFormulaSheet();
+  const std::string key = RequestKey(call);
+  const auto held = refresh_ ? answers_.end() : answers_.find(key);
+  if (held != answers_.end()) {
+    const TStoredAnswer& stored = held->second;
+    const bool current = stored.Run == run_;
+    if (!stored.Failed && !stored.Cancelled) {
+      ++fromCacheCount_;
+      MakeStringResult(result, stored.Text);
+      if (calcSheet != nullptr) FormulaCache.SetAnswer(sheet, row, col, rawFormula, result);
+      return true;
+    }
+    if (current && stored.Failed) {
+      MakeStringResult(result, stored.Text);
+      return true;
+    }
+    if (current && stored.Cancelled && !mayAsk) return false;
+    if (current && stored.Cancelled) {
+      // Stopped: the cell keeps the answer it showed, else "Deferred".
+      if (calcSheet != nullptr && CellValue(calcSheet->FindCell(row, col), result) && IsAnswer(result)) return true;
+      const TsExpressionResult* answer = calcSheet ? FormulaCache.Answer(sheet, row, col, rawFormula) : nullptr;
+      if (answer != nullptr)
+        result = *answer;
+      else
+        MakeStringResult(result, msg::kAIDeferred);
+      return true;
+    }
+  }
+  const bool pending = queue_->IsPending(key);
+  if (!pending && !mayAsk) return false;
+  // The cell keeps showing what it showed until the answer comes.
+  const bool keepShown = calcSheet != nullptr && CellValue(calcSheet->FindCell(row, col), result) && IsAnswer(result);
+  if (!keepShown) MakeStringResult(result, kAIPendingText);
+  if (pending) return true;
+  // An input that waits for another AI answer would be sent as "Pending": wait for it first.
+  const std::string cell = TFormulaCache::FormulaCacheKey(sheet, row, col);
+  if (call.Input.find(kAIPendingText) != std::string::npos && !queue_->Idle()) {
+    if (sheet != nullptr) waiting_.insert(cell);
+    return true;
+  }
+  waiting_.erase(cell);
+  if (queue_->Enqueue({call.Service, key, AttemptLimit(call.Service), MakeSend(call)})) ++queuedCount_;
+  return true;
 }
 
 // The cell the query belongs to: the formula being calculated; outside a calculation, the
@@ -274,8 +386,10 @@ void TAIFunctions::Answer(const TCall& call, const std::string& rawFormula, TsEx
   TsWorksheet* sheet = nullptr;
   uint32_t row = 0, col = 0;
   const bool hasCell = FindTargetCell(sheet, row, col);
+  bool sameQuery = false;
   if (hasCell) {
     PruneCacheIfSheetsChanged(*sheet);
+    sameQuery = FormulaCache.GetCachedFormula(sheet, row, col) == rawFormula;
     FormulaCache.SetCachedFormula(sheet, row, col, rawFormula);
   }
   // Only the result of the cell's own formula counts as that cell's answer.
@@ -290,13 +404,32 @@ void TAIFunctions::Answer(const TCall& call, const std::string& rawFormula, TsEx
     }
     return;
   }
+  // With deferral on, an answer that came for this request (the user asked for it) is shown.
+  if (queue_ != nullptr) {
+    const bool mayAsk = askOnlyWaiting_ ? hasCell && waiting_.contains(TFormulaCache::FormulaCacheKey(sheet, row, col))
+                                        : !DeferCalculation;
+    if (AnswerFromQueue(call, rawFormula, sheet, row, col, mayAsk, result)) return;
+    if (askOnlyWaiting_) {
+      // Not asked for: what the cell shows stays, unless it waited for a request now stopped.
+      if (calcSheet != nullptr && CellValue(calcSheet->FindCell(row, col), result) &&
+          !(result.ResultType == rtString && result.StrValue == kAIPendingText))
+        return;
+      const TsExpressionResult* answer = calcSheet ? FormulaCache.Answer(sheet, row, col, rawFormula) : nullptr;
+      if (answer != nullptr)
+        result = *answer;
+      else
+        MakeStringResult(result, msg::kAIDeferred);
+      return;
+    }
+  }
   if (DeferCalculation) {
     DebugLog(name + ": Calculation deferred.");
     const TsExpressionResult* answer = calcSheet ? FormulaCache.Answer(sheet, row, col, rawFormula) : nullptr;
     if (answer != nullptr) {
       DebugLog(name + ": Previous answer kept.");
       result = *answer;
-    } else {
+    } else if (!(sameQuery && calcSheet != nullptr && ShowsError(calcSheet->FindCell(row, col), result))) {
+      // An error stays until the cell is asked again: it tells why there is no answer.
       MakeStringResult(result, msg::kAIDeferred);
     }
     return;

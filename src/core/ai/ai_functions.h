@@ -5,9 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <string_view>
 
+#include "ai/ai_request_queue.h"
 #include "ai/ai_response.h"
 #include "ai/ai_settings.h"
 #include "ai/ai_transport.h"
@@ -19,8 +24,6 @@ namespace cellora {
 class TClock;
 class TsWorksheet;
 
-enum TAIService : uint8_t { aisPerplexity, aisAskLocal, aisAskRemote };
-
 // What the functions need to know of the program that evaluates them.
 class TAIFunctionsHost {
  public:
@@ -31,9 +34,8 @@ class TAIFunctionsHost {
   virtual bool CurrentCell(uint32_t& row, uint32_t& col) = 0;
 };
 
-// An error text containing this (in any letter case) is a rate limit: wait before retrying.
-inline constexpr std::string_view kRateLimitMarker = "rate limit";
-inline constexpr int kRateLimitWaitMs = 5000;
+// What an AI cell shows while its answer is on its way.
+inline constexpr const char* kAIPendingText = "Pending";
 
 class TAIFunctions {
  public:
@@ -54,6 +56,34 @@ class TAIFunctions {
 
   // Waits between attempts go through it; the system clock by default.
   void SetClock(TClock& clock) { clock_ = &clock; }
+
+  // With a queue, a calculation never waits for an answer: a request that has no answer yet
+  // is queued and its cell shows its previous answer or "Pending" until CollectResults()
+  // brings the answer and the owner calculates again. Answers are kept by the request that
+  // produced them (service, URL, model, prompt): an unchanged request is not sent again.
+  // nullptr: every request is sent and waited for during the calculation.
+  void SetRequestQueue(TAIRequestQueue* queue) { queue_ = queue; }
+  TAIRequestQueue* RequestQueue() const { return queue_; }
+  // Forgets every answer held (another workbook).
+  void ClearAnswers() { answers_.clear(); }
+  // Starts a run: errors and stops of earlier runs are asked again, those of this run are shown.
+  void BeginRun() { ++run_; }
+  // Moves the results the queue has into the answers; the number taken.
+  size_t CollectResults();
+  // While set, a calculation asks only for cells that were left waiting for an input that was
+  // itself pending; every other cell takes a held answer or keeps what it shows. For
+  // calculating after answers arrived: that must not send the requests of cells nobody asked
+  // for (those of an opened file, for example).
+  void SetAskOnlyWaiting(bool only) { askOnlyWaiting_ = only; }
+  // While set, answers held are not used: the cells calculated ask again (the user asked for it).
+  void SetRefresh(bool refresh) { refresh_ = refresh; }
+  // Calculates with `calculate`, waits for the requests it queued, takes their answers and
+  // calculates again, until no request is left; `progress` is called while waiting.
+  void CalculateUntilSettled(const std::function<void()>& calculate, const std::function<void()>& progress = {});
+  // Requests queued by calculations since the last call (identical ones counted once).
+  size_t TakeQueuedCount() { return std::exchange(queuedCount_, 0); }
+  // Calculated cells that took an answer already held, since the last call.
+  size_t TakeFromCacheCount() { return std::exchange(fromCacheCount_, 0); }
 
   // Enters the nine functions into the process-wide registry (once per process) and makes this
   // object answer them until it is destroyed or another one registers.
@@ -94,8 +124,27 @@ class TAIFunctions {
   TAIResponse Attempt(const TCall& call, int attemptLimit);
   int AttemptLimit(TAIService service) const;
 
+  struct TStoredAnswer {
+    std::string Text;  // the answer, or the error text
+    bool Failed = false;
+    bool Cancelled = false;
+    uint64_t Run = 0;  // the run that produced it
+  };
+  std::string RequestKey(const TCall& call) const;
+  TAISend MakeSend(const TCall& call) const;
+  bool AnswerFromQueue(const TCall& call, const std::string& rawFormula, TsWorksheet* sheet, uint32_t row,
+                       uint32_t col, bool mayAsk, TsExpressionResult& result);
+
   TAIFunctionsHost* host_;
   TClock* clock_;
+  TAIRequestQueue* queue_ = nullptr;
+  std::map<std::string, TStoredAnswer> answers_;  // by request key
+  uint64_t run_ = 1;
+  size_t queuedCount_ = 0;
+  size_t fromCacheCount_ = 0;
+  bool refresh_ = false;
+  bool askOnlyWaiting_ = false;
+  std::set<std::string> waiting_;  // cells (TFormulaCache keys) waiting for a pending input
   std::string knownSheets_;  // addresses of the sheets when the cache was last pruned
 };
 

@@ -70,9 +70,22 @@ std::string HtmlMessage(std::string_view body) {
 THttpResponse PostJson(const TAITransport& transport, TAITimeouts defaults, const std::string& url,
                        THttpHeaders headers, const std::string& body) {
   const TAITimeouts timeouts = transport.Timeouts.value_or(defaults);
-  THttpRequest request{url, std::move(headers), body, timeouts.ConnectMs, timeouts.ReadMs};
+  THttpRequest request{url, std::move(headers), body, timeouts.ConnectMs, timeouts.ReadMs, transport.Cancel};
   if (transport.Http != nullptr) return transport.Http->Post(request);
   return MakeHttpClient()->Post(request);
+}
+
+void NoteReply(TAIResponse& response, const THttpResponse& reply) {
+  response.Status = reply.Status;
+  response.RetryAfter = reply.RetryAfter();
+}
+
+TAIResponse TransferFailure(const std::exception& e, const char* errorFormat) {
+  TAIResponse response;
+  response.Error = fmt::sprintf(errorFormat, e.what());
+  response.TransferFailed = true;
+  response.Cancelled = dynamic_cast<const EHttpCancelled*>(&e) != nullptr;
+  return response;
 }
 
 std::string ServiceMessage(std::string_view body) {

@@ -1,10 +1,13 @@
 // How the AI clients reach their services, and how a failed HTTP reply becomes an error text.
 #pragma once
 
+#include <atomic>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "ai/ai_response.h"
 #include "platform/http_client.h"
 
 namespace cellora {
@@ -23,7 +26,13 @@ inline constexpr TAITimeouts kAskRemoteTimeouts{10000, 30000};
 struct TAITransport {
   std::optional<TAITimeouts> Timeouts;  // none: the client's own
   THttpClient* Http = nullptr;          // none: a new HTTP client for each call
+  const std::atomic<bool>* Cancel = nullptr;  // raised: the running transfer is aborted
 };
+
+// Fills in the outcome fields of a response from the reply that produced it.
+void NoteReply(TAIResponse& response, const THttpResponse& reply);
+// The response of a transfer that threw: cancelled, or failed with this error text.
+TAIResponse TransferFailure(const std::exception& e, const char* errorFormat);
 
 // Posts a JSON body; throws EHttpError when the transfer fails.
 THttpResponse PostJson(const TAITransport& transport, TAITimeouts defaults, const std::string& url,

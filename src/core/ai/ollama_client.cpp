@@ -129,20 +129,29 @@ TAIResponse Ask(const TOllamaCall& call, std::string_view input, std::string_vie
   try {
     reply = PostJson(transport, call.Profile.Timeouts, call.Url, {{"Content-Type", "application/json"}}, body);
   } catch (const std::exception& e) {
-    const std::string error = fmt::sprintf(msg::kAINetworkError, e.what());
-    call.Log(call.Profile.Remote ? "Network Error" : "Error", error);
-    return {{}, error};
+    TAIResponse failure = TransferFailure(e, msg::kAINetworkError);
+    call.Log(call.Profile.Remote ? "Network Error" : "Error", failure.Error);
+    return failure;
   }
   call.Log("Raw Response", reply.Body);
+  TAIResponse response;
   if (auto error = HttpStatusError(reply)) {
     call.Log("Error", *error);
-    return {{}, *error};
+    response.Error = *error;
+  } else {
+    try {
+      const std::string accumulated = AccumulateContent(reply.Body);
+      call.Log(call.Profile.AccumulatedName, accumulated);
+      const std::string finalJson = FinalJsonText(accumulated);
+      call.Log("Final JSON String", finalJson);
+      response = ExtractResult(call, finalJson);
+    } catch (const std::exception& e) {
+      response = {};
+      response.Error = fmt::sprintf(msg::kAIApiError, e.what());
+    }
   }
-  const std::string accumulated = AccumulateContent(reply.Body);
-  call.Log(call.Profile.AccumulatedName, accumulated);
-  const std::string finalJson = FinalJsonText(accumulated);
-  call.Log("Final JSON String", finalJson);
-  return ExtractResult(call, finalJson);
+  NoteReply(response, reply);
+  return response;
 }
 
 TAIResponse AskSafely(const TOllamaCall& call, std::string_view input, std::string_view instruction,

@@ -79,7 +79,20 @@ TAIResponse Ask(const TPerplexitySettings& settings, std::string_view input, std
   DebugLog("Perplexity API Request: " + body);
   if (!IsSafeUrlForApiKey(settings.ApiUrl)) return {{}, fmt::sprintf(msg::kAIKeyNeedsHttps, settings.ApiUrl)};
   const THttpHeaders headers{{"Content-Type", "application/json"}, {"Authorization", "Bearer " + settings.ApiKey}};
-  return ReadReply(PostJson(transport, kPerplexityTimeouts, settings.ApiUrl, headers, body));
+  THttpResponse reply;
+  try {
+    reply = PostJson(transport, kPerplexityTimeouts, settings.ApiUrl, headers, body);
+  } catch (const std::exception& e) {
+    return TransferFailure(e, msg::kAIApiError);
+  }
+  TAIResponse response;
+  try {
+    response = ReadReply(reply);
+  } catch (const std::exception& e) {
+    response.Error = fmt::sprintf(msg::kAIApiError, e.what());
+  }
+  NoteReply(response, reply);
+  return response;
 }
 
 }  // namespace

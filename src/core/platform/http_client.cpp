@@ -166,10 +166,15 @@ CURLcode TCurlHttpClient::Run(CURL* easy, const THttpRequest& request, TTransfer
   curl_multi_add_handle(multi.get(), easy);
   const auto readTimeout = std::chrono::milliseconds(std::max(request.ReadTimeoutMs, 1));
   int running = 1;
+  const bool cancellable = request.Cancel != nullptr;
   for (;;) {
+    if (cancellable && request.Cancel->load()) {
+      curl_multi_remove_handle(multi.get(), easy);
+      throw EHttpCancelled(kHttpCancelledText);
+    }
     if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
     if (running == 0) break;
-    int waitMs = kPollSliceMs;
+    int waitMs = cancellable ? kHttpCancelCheckMs : kPollSliceMs;
     if (transfer.Connected) {
       const auto silent = TSteadyClock::now() - transfer.LastActivity;
       if (silent >= readTimeout) {
@@ -177,7 +182,7 @@ CURLcode TCurlHttpClient::Run(CURL* easy, const THttpRequest& request, TTransfer
         throw EHttpError(fmt::sprintf(msg::kHttpReadTimeout, request.ReadTimeoutMs));
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(readTimeout - silent).count();
-      waitMs = static_cast<int>(std::clamp<long long>(left, 1, kPollSliceMs));
+      waitMs = static_cast<int>(std::clamp<long long>(left, 1, waitMs));
     }
     curl_multi_poll(multi.get(), nullptr, 0, waitMs, nullptr);
   }
@@ -212,6 +217,21 @@ std::string THttpResponse::Header(std::string_view name) const {
   for (const auto& [key, value] : Headers)
     if (AsciiEqualNoCase(key, name)) return value;
   return {};
+}
+
+std::chrono::milliseconds THttpResponse::RetryAfter() const {
+  const std::string value(TrimLine(Header("Retry-After")));
+  if (value.empty()) return std::chrono::milliseconds(0);
+  if (std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    // A day at most: a longer wait is a broken header, not advice.
+    const long long seconds = value.size() > 6 ? 86400 : std::min(std::stoll(value), 86400LL);
+    return std::chrono::milliseconds(seconds * 1000);
+  }
+  const time_t when = curl_getdate(value.c_str(), nullptr);
+  if (when < 0) return std::chrono::milliseconds(0);
+  const auto left = std::chrono::system_clock::from_time_t(when) - std::chrono::system_clock::now();
+  return std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(left), std::chrono::milliseconds(0),
+                    std::chrono::milliseconds(86400000));
 }
 
 std::unique_ptr<THttpClient> MakeHttpClient() { return std::make_unique<TCurlHttpClient>(); }

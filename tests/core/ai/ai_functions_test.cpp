@@ -43,6 +43,11 @@ class TTestHost : public TAIFunctionsHost {
   uint32_t Row = 0, Col = 0;
 };
 
+TFakeReply Slow(TFakeReply reply, milliseconds delay) {
+  reply.Delay = delay;
+  return reply;
+}
+
 TFakeReply LocalAnswer(std::string_view result) {
   return OllamaStream({"{\"result\": \"" + std::string(result) + "\"}", ""});
 }
@@ -209,14 +214,16 @@ TEST_F(AIFunctions, AttemptsAndRateLimitWaits) {
     const char* Message;
     int MaxRetries;
     size_t Attempts;
-    size_t Waits;
+    std::vector<milliseconds> Waits;
   };
+  const milliseconds rate(5000);
   const TCase cases[] = {
-      {"429 with retries left", 429, "Too many requests", 3, 3, 2},
-      {"rate limit in capitals", 500, "RATE LIMIT reached", 3, 3, 2},
-      {"other errors retry at once", 500, "boom", 3, 3, 0},
-      {"limit 0 makes one attempt", 429, "Too many requests", 0, 1, 0},
-      {"limit 1 never waits", 429, "Too many requests", 1, 1, 0},
+      {"429 with retries left", 429, "Too many requests", 3, 3, {rate, rate}},
+      {"rate limit in capitals", 500, "RATE LIMIT reached", 3, 3, {rate, rate}},
+      {"server errors back off", 500, "boom", 3, 3, {milliseconds(1000), milliseconds(2000)}},
+      {"other refusals are final", 403, "forbidden", 3, 1, {}},
+      {"limit 0 makes one attempt", 429, "Too many requests", 0, 1, {}},
+      {"limit 1 never waits", 429, "Too many requests", 1, 1, {}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -230,7 +237,7 @@ TEST_F(AIFunctions, AttemptsAndRateLimitWaits) {
     EXPECT_TRUE(text.starts_with("#APIERR: API Error: HTTP ")) << text;
     EXPECT_NE(text.find(c.Message), std::string::npos) << text;
     EXPECT_EQ(fresh.Requests().size(), c.Attempts);
-    EXPECT_EQ(counting.Sleeps(), std::vector<milliseconds>(c.Waits, milliseconds(5000)));
+    EXPECT_EQ(counting.Sleeps(), c.Waits);
   }
 }
 
@@ -243,21 +250,22 @@ TEST_F(AIFunctions, RemoteMakesOneAttemptWithoutWaiting) {
   EXPECT_TRUE(clock.Sleeps().empty());
 }
 
-TEST_F(AIFunctions, LocalRetriesOtherErrorsAndTakesTheFirstAnswer) {
+TEST_F(AIFunctions, LocalRetriesAndTakesTheFirstAnswer) {
   local.MaxRetries = 5;
   server.Enqueue(OllamaError(500, "model is loading"));
   server.Enqueue(OllamaStream({"no braces here"}));
   server.Enqueue(LocalAnswer("Paris"));
   EXPECT_EQ(Calc("=ASK_LOCAL1(\"France\",\"Capital?\")"), "Paris");
   EXPECT_EQ(server.Requests().size(), 3u);
-  EXPECT_TRUE(clock.Sleeps().empty());
+  // The server error waits; the unreadable answer is asked again at once.
+  EXPECT_EQ(clock.Sleeps(), std::vector<milliseconds>{milliseconds(1000)});
 }
 
 TEST_F(AIFunctions, FailuresBecomeApiErrTexts) {
   local.ApiUrl = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/api/chat";
   local.MaxRetries = 2;
   EXPECT_TRUE(Calc("=ASK_LOCAL1(\"a\",\"b\")").starts_with("#APIERR: Network Error: "));
-  EXPECT_TRUE(clock.Sleeps().empty());
+  EXPECT_EQ(clock.Sleeps(), std::vector<milliseconds>{milliseconds(1000)});
   ai.AskRemoteSettings.ApiUrl.clear();
   EXPECT_EQ(Calc("=ASK_REMOTE2(\"a\",\"b\",\"c\")"), std::string("#APIERR: ") + "No remote AI host is configured (set CELLORA_REMOTE_AI_HOST)");
   perplexity.ApiUrl = "http://example.com/chat/completions";
@@ -414,6 +422,214 @@ TEST_F(AIFunctions, WithoutAnActiveObjectTheFunctionsSayWhy) {
   }
   EXPECT_EQ(Calc("=ASK_LOCAL1(\"a\",\"b\")"), "#APIERR: The AI functions have no host in this program");
   ai.RegisterCustomFunctions();
+}
+
+}  // namespace
+}  // namespace cellora
+
+namespace cellora {
+namespace {
+
+// With a request queue the calculation never waits; answers are kept by the request.
+class QueuedAIFunctions : public AIFunctions {
+ protected:
+  void SetUp() override {
+    AIFunctions::SetUp();
+    queue.SetTransport(ai.Transport);
+    ai.SetRequestQueue(&queue);
+  }
+  void TearDown() override {
+    ai.SetRequestQueue(nullptr);
+    AIFunctions::TearDown();
+  }
+  void Settle() {
+    ai.CalculateUntilSettled([this] { CalcFormulas(book); });
+  }
+  std::string Text(uint32_t row, uint32_t col = 2) const { return sheet->ReadAsText(row, col); }
+
+  TAIRequestQueue queue{&clock};
+};
+
+TEST_F(QueuedAIFunctions, CalculationQueuesAndShowsPendingUntilTheAnswerComes) {
+  server.Enqueue(Slow(PerplexityAnswer("Paris"), milliseconds(100)));
+  sheet->WriteText(0, 0, "France");
+  EXPECT_EQ(Calc("=PERPLEXITY1(A1,\"Capital?\")"), "Pending");
+  EXPECT_EQ(ai.TakeQueuedCount(), 1u);
+  queue.WaitIdle();
+  EXPECT_EQ(ai.CollectResults(), 1u);
+  CalcFormulas(book);
+  EXPECT_EQ(Text(0), "Paris");
+  // The request bytes are those of a direct call.
+  EXPECT_EQ(SentInput(), "Input: Input: France\r\nInstructions: Instruction: Capital?");
+}
+
+TEST_F(QueuedAIFunctions, AnUnrelatedEditSendsNothing) {
+  server.Enqueue(PerplexityAnswer("Paris"));
+  sheet->WriteText(0, 0, "France");
+  sheet->WriteFormula(0, 2, "=PERPLEXITY1(A1,\"Capital?\")");
+  Settle();
+  EXPECT_EQ(Text(0), "Paris");
+  EXPECT_EQ(ai.TakeQueuedCount(), 1u);
+  ai.TakeFromCacheCount();
+  sheet->WriteText(7, 7, "unrelated");
+  Settle();
+  EXPECT_EQ(Text(0), "Paris");
+  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(ai.TakeQueuedCount(), 0u);
+  EXPECT_EQ(ai.TakeFromCacheCount(), 1u);
+}
+
+TEST_F(QueuedAIFunctions, AChangedInputAsksAgainAndShowsThePreviousAnswerMeanwhile) {
+  server.Enqueue(PerplexityAnswer("Paris"));
+  server.Enqueue(Slow(PerplexityAnswer("Madrid"), milliseconds(100)));
+  sheet->WriteText(0, 0, "France");
+  sheet->WriteFormula(0, 2, "=PERPLEXITY1(A1,\"Capital?\")");
+  Settle();
+  sheet->WriteText(0, 0, "Spain");
+  CalcFormulas(book);
+  EXPECT_EQ(Text(0), "Paris");
+  Settle();
+  EXPECT_EQ(Text(0), "Madrid");
+  // Back to a question already answered: no request.
+  sheet->WriteText(0, 0, "France");
+  Settle();
+  EXPECT_EQ(Text(0), "Paris");
+  EXPECT_EQ(server.Requests().size(), 2u);
+}
+
+TEST_F(QueuedAIFunctions, IdenticalPromptsInManyCellsSendOneRequest) {
+  server.SetDefaultReply(Slow(PerplexityAnswer("Paris"), milliseconds(50)));
+  for (uint32_t row = 0; row < 6; ++row) sheet->WriteFormula(row, 2, "=PERPLEXITY1(\"France\",\"Capital?\")");
+  Settle();
+  for (uint32_t row = 0; row < 6; ++row) EXPECT_EQ(Text(row), "Paris");
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST_F(QueuedAIFunctions, RefreshAsksAgainForTheCellsCalculated) {
+  server.Enqueue(PerplexityAnswer("Paris"));
+  server.Enqueue(PerplexityAnswer("Paris, France"));
+  sheet->WriteFormula(0, 2, "=PERPLEXITY1(\"France\",\"Capital?\")");
+  Settle();
+  ai.SetRefresh(true);
+  CalcFormulas(book);
+  ai.SetRefresh(false);
+  EXPECT_EQ(Text(0), "Paris");  // until the new answer comes
+  Settle();
+  EXPECT_EQ(Text(0), "Paris, France");
+  EXPECT_EQ(server.Requests().size(), 2u);
+}
+
+TEST_F(QueuedAIFunctions, AnErrorStaysUntilTheNextRun) {
+  server.Enqueue(PerplexityJsonError(400, "bad model", "invalid"));
+  server.Enqueue(PerplexityAnswer("Paris"));
+  sheet->WriteFormula(0, 2, "=PERPLEXITY1(\"France\",\"Capital?\")");
+  Settle();
+  const std::string error = Text(0);
+  EXPECT_TRUE(error.starts_with("#APIERR: API Error: HTTP 400: bad model")) << error;
+  sheet->WriteText(7, 7, "unrelated");
+  CalcFormulas(book);
+  EXPECT_EQ(Text(0), error);
+  EXPECT_EQ(server.Requests().size(), 1u);
+  ai.BeginRun();
+  Settle();
+  EXPECT_EQ(Text(0), "Paris");
+}
+
+TEST_F(QueuedAIFunctions, ACellWaitsForTheAnswerItsInputNeeds) {
+  server.Enqueue(Slow(PerplexityAnswer("Paris"), milliseconds(100)));
+  server.Enqueue(LocalAnswer("2.1 million"));
+  sheet->WriteFormula(0, 2, "=PERPLEXITY1(\"France\",\"Capital?\")");
+  sheet->WriteFormula(1, 2, "=ASK_LOCAL1(C1,\"Population?\")");
+  Settle();
+  EXPECT_EQ(Text(1), "2.1 million");
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].Body.find("Pending"), std::string::npos);
+  EXPECT_NE(requests[1].Body.find("Paris"), std::string::npos);
+}
+
+TEST_F(QueuedAIFunctions, StopLeavesPreviousAnswersOrDeferred) {
+  queue.SetParallelLimit(aisPerplexity, 1);  // the scripted replies come in order
+  server.Enqueue(PerplexityAnswer("Paris"));
+  sheet->WriteText(0, 0, "France");
+  sheet->WriteFormula(0, 2, "=PERPLEXITY1(A1,\"Capital?\")");
+  sheet->WriteFormula(1, 2, "=PERPLEXITY1(\"Italy\",\"Capital?\")");
+  server.Enqueue(PerplexityAnswer("Rome"));
+  Settle();
+  server.SetDefaultReply(Slow(PerplexityAnswer("late"), milliseconds(60000)));
+  sheet->WriteText(0, 0, "Spain");
+  sheet->WriteFormula(2, 2, "=PERPLEXITY1(\"Peru\",\"Capital?\")");
+  ai.BeginRun();
+  CalcFormulas(book);
+  EXPECT_EQ(Text(2), "Pending");
+  queue.CancelAll();
+  queue.WaitIdle();
+  ai.CollectResults();
+  CalcFormulas(book);
+  EXPECT_EQ(Text(0), "Paris");  // the answer it showed stays
+  EXPECT_EQ(Text(1), "Rome");
+  EXPECT_EQ(Text(2), "Deferred");
+  EXPECT_EQ(queue.Progress().Cancelled, 2u);
+}
+
+}  // namespace
+}  // namespace cellora
+
+namespace cellora {
+namespace {
+
+TEST_F(AIFunctions, AnErrorTextStaysThroughDeferredCalculations) {
+  server.Enqueue(PerplexityJsonError(400, "bad model", "invalid"));
+  sheet->WriteText(0, 0, "France");
+  const std::string error = Calc("=PERPLEXITY1(A1,\"Capital?\")");
+  ASSERT_TRUE(error.starts_with("#APIERR: API Error: HTTP 400: bad model")) << error;
+  defer = true;
+  sheet->WriteText(7, 7, "unrelated");
+  CalcFormulas(book);  // as before saving
+  EXPECT_EQ(sheet->ReadAsText(0, 2), error);
+  // Another question has no answer and no error of its own.
+  sheet->WriteText(0, 0, "Spain");
+  CalcFormulas(book);
+  EXPECT_EQ(sheet->ReadAsText(0, 2), "Deferred");
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+}  // namespace
+}  // namespace cellora
+
+namespace cellora {
+namespace {
+
+// After answers arrive the book is calculated again; cells nobody asked for (those of an
+// opened file) must not send their requests then.
+TEST_F(QueuedAIFunctions, CalculatingForArrivedAnswersAsksOnlyForWaitingCells) {
+  sheet->WriteFormula(0, 2, "=PERPLEXITY1(\"France\",\"Capital?\")");
+  StoreFormulaResult(*sheet, *sheet->Formulas.FindFormula(0, 2), StringResult("Paris (from the file)"));
+  book.CalcFormulasAfterReading();
+  server.Enqueue(Slow(PerplexityAnswer("Rome"), milliseconds(50)));
+  server.Enqueue(LocalAnswer("Italian"));
+  sheet->WriteFormula(1, 2, "=PERPLEXITY1(\"Italy\",\"Capital?\")");
+  sheet->WriteFormula(2, 2, "=ASK_LOCAL1(C2,\"Language?\")");
+  // Only the new cells are calculated, as an edit does.
+  sheet->CalcFormula(*sheet->Formulas.FindFormula(1, 2));
+  sheet->CalcFormula(*sheet->Formulas.FindFormula(2, 2));
+  EXPECT_EQ(Text(2), "Pending");
+  for (int round = 0; round < 2; ++round) {
+    queue.WaitIdle();
+    ai.CollectResults();
+    ai.SetAskOnlyWaiting(true);
+    CalcFormulas(book);
+    ai.SetAskOnlyWaiting(false);
+  }
+  queue.WaitIdle();
+  ai.CollectResults();
+  ai.SetAskOnlyWaiting(true);
+  CalcFormulas(book);
+  ai.SetAskOnlyWaiting(false);
+  EXPECT_EQ(Text(0), "Paris (from the file)");
+  EXPECT_EQ(Text(1), "Rome");
+  EXPECT_EQ(Text(2), "Italian");
+  EXPECT_EQ(server.Requests().size(), 2u);
 }
 
 }  // namespace

@@ -104,6 +104,21 @@ void TFakeAIServer::Enqueue(TFakeReply reply) {
   replies_.push_back(std::move(reply));
 }
 
+void TFakeAIServer::SetDefaultReply(TFakeReply reply) {
+  std::lock_guard lock(mutex_);
+  defaultReply_ = std::move(reply);
+}
+
+size_t TFakeAIServer::MostAtOnce() const {
+  std::lock_guard lock(mutex_);
+  return mostAtOnce_;
+}
+
+size_t TFakeAIServer::Finished() const {
+  std::lock_guard lock(mutex_);
+  return finished_;
+}
+
 std::vector<TRecordedRequest> TFakeAIServer::Requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
@@ -119,6 +134,7 @@ void TFakeAIServer::Stop() {
   const char wake = 1;
   [[maybe_unused]] const ssize_t written = ::write(wakeFds_[1], &wake, 1);
   if (thread_.joinable()) thread_.join();
+  for (std::thread& connection : connections_) connection.join();
   ::close(listenFd_);
   ::close(wakeFds_[0]);
   ::close(wakeFds_[1]);
@@ -131,6 +147,7 @@ bool TFakeAIServer::WaitOrStop(std::chrono::milliseconds delay) {
 
 TFakeReply TFakeAIServer::NextReply() {
   std::lock_guard lock(mutex_);
+  if (replies_.empty() && defaultReply_) return *defaultReply_;
   if (replies_.empty()) {
     TFakeReply reply;
     reply.Status = 500;
@@ -151,8 +168,10 @@ void TFakeAIServer::Serve() {
     if ((fds[0].revents & POLLIN) == 0) continue;
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
-    ServeConnection(fd);
-    ::close(fd);
+    connections_.emplace_back([this, fd] {
+      ServeConnection(fd);
+      ::close(fd);
+    });
   }
 }
 
@@ -162,11 +181,13 @@ void TFakeAIServer::ServeConnection(int fd) {
   {
     std::lock_guard lock(mutex_);
     requests_.push_back(request);
+    mostAtOnce_ = std::max(mostAtOnce_, ++atOnce_);
   }
   const TFakeReply reply = NextReply();
-  if (reply.Hangup) return;
-  if (!WaitOrStop(reply.Delay)) return;
-  SendReply(fd, reply);
+  if (!reply.Hangup && WaitOrStop(reply.Delay)) SendReply(fd, reply);
+  std::lock_guard lock(mutex_);
+  --atOnce_;
+  ++finished_;
 }
 
 // Reads one request; the connection is closed after the reply, so one is all there is.

@@ -1,6 +1,6 @@
 // A small HTTP server on 127.0.0.1 that plays the AI services in tests: it answers with
 // scripted replies, in order, and records every request it receives byte for byte.
-// One connection at a time, closed after each reply.
+// Connections are served in parallel, each closed after its reply.
 #pragma once
 
 #include <chrono>
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -50,9 +51,15 @@ class TFakeAIServer {
   uint16_t Port() const { return port_; }
   std::string Url(std::string_view path) const;  // "http://127.0.0.1:<port>" + path
 
-  // Replies are used in the order queued; with none left the server answers 500.
+  // Replies are used in the order queued; with none left the server gives the default reply,
+  // or answers 500 when there is none.
   void Enqueue(TFakeReply reply);
+  void SetDefaultReply(TFakeReply reply);
   std::vector<TRecordedRequest> Requests() const;
+  // The most requests that were being answered at the same time.
+  size_t MostAtOnce() const;
+  // The number of requests whose reply was fully sent or whose connection the client closed.
+  size_t Finished() const;
 
   // Closes the port; later connections are refused. Called by the destructor.
   void Stop();
@@ -73,6 +80,11 @@ class TFakeAIServer {
   std::condition_variable stopSignal_;
   bool stopping_ = false;
   std::deque<TFakeReply> replies_;
+  std::optional<TFakeReply> defaultReply_;
+  std::vector<std::thread> connections_;
+  size_t atOnce_ = 0;
+  size_t mostAtOnce_ = 0;
+  size_t finished_ = 0;
   std::vector<TRecordedRequest> requests_;
 };
 
