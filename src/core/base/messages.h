@@ -196,5 +196,6 @@ inline constexpr const char* kOdsSpreadsheetMissing = "[TsSpreadOpenDocReader.Re
 inline constexpr const char* kOdsNullDate = "Spreadsheet file corrupt: cannot handle null-date format %s";
 inline constexpr const char* kOdsMemberMissing = "The OpenDocument package has no member \"%s\".";
 inline constexpr const char* kOdsCellLimit = "Sheet \"%s\": repeated cells beyond %d cells were not created.";
+inline constexpr const char* kOdsSubTableSkipped = "Sheet \"%s\", cell %s: the table inside the cell was skipped.";
 
 }  // namespace cellora::msg

@@ -181,8 +181,39 @@ bool ParseOdsDateValue(std::string_view text, double& serial) {
   if (!ParseUInt(time.substr(0, c1), h) || !ParseUInt(time.substr(c1 + 1, c2 - c1 - 1), m) ||
       !ParseDouble(time.substr(c2 + 1), s) || h > 24 || m > 59 || s < 0 || s >= 61)
     return false;
-  serial += (h * 3600.0 + m * 60.0 + std::floor(s)) / 86400.0;
+  serial += (h * 3600.0 + m * 60.0 + s) / 86400.0;
   return true;
+}
+
+std::string OdsExactDateTimeValue(double serial, int fractionDigits) {
+  std::string s = OdsDateTimeValue(serial, fractionDigits);
+  double back = 0;
+  if (!std::isfinite(serial) || (ParseOdsDateValue(s, back) && back == serial)) return s;
+  TsDateParts date;
+  TsTimeParts time;
+  double day = std::floor(serial);
+  const double seconds = (serial - day) * 86400.0;
+  // up to 10 decimals the seconds of a day stay below 2^53 units
+  for (int digits = std::max(fractionDigits, 1); digits <= 10; ++digits) {
+    const auto scale = static_cast<uint64_t>(std::pow(10.0, digits));
+    auto units = static_cast<uint64_t>(std::llround(seconds * static_cast<double>(scale)));
+    double d = day;
+    if (units >= 86400 * scale) {
+      units -= 86400 * scale;
+      d += 1;
+    }
+    if (!TryDecodeDateTime(d, date, time)) return s;
+    const uint64_t whole = units / scale;
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02u:%02u:%02u.%0*llu",
+                  static_cast<int>(date.Year), date.Month, date.Day,
+                  static_cast<unsigned>(whole / 3600), static_cast<unsigned>(whole / 60 % 60),
+                  static_cast<unsigned>(whole % 60), digits,
+                  static_cast<unsigned long long>(units % scale));
+    s = buf;
+    if (ParseOdsDateValue(s, back) && back == serial) break;
+  }
+  return s;
 }
 
 bool ParseOdsDurationValue(std::string_view text, double& days) {

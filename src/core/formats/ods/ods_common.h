@@ -57,6 +57,9 @@ void AppendOdsFixed(std::string& out, double value, int decimals);
 // "yyyy-mm-ddThh:nn:ss" of a serial date; with fractionDigits > 0 the seconds get that many
 // decimals.
 std::string OdsDateTimeValue(double serial, int fractionDigits = 0);
+// The same with at least `fractionDigits` decimals of the seconds, and as many more (up to 10)
+// as reading the text back to the same serial needs.
+std::string OdsExactDateTimeValue(double serial, int fractionDigits = 0);
 // "PThhHnnMss.zzzS": the value as a duration whose hours count every elapsed hour (whole days
 // included), so nothing of the day part is lost.
 std::string OdsDurationValue(double value, int fractionDigits = 3);

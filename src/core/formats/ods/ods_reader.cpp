@@ -38,7 +38,16 @@ bool TsSpreadOpenDocReader::ProbeStream(TStream& stream) { return IsZipStream(st
 bool TsSpreadOpenDocReader::Extract(TStream& package, std::string_view name,
                                     TMemoryStream& target) {
   try {
-    return UnzipToStream(package, name, target);
+    if (!unzipper_) {
+      unzipper_ = std::make_unique<TUnZipper>(package);
+      unzipper_->MaxMemberSize = kMaxPartSize;
+    }
+    const TFullZipFileEntry* entry = unzipper_->FindEntry(name);
+    if (!entry) return false;
+    const uint64_t pos = target.Position();
+    unzipper_->UnZipOneFile(*entry, target);
+    target.SetPosition(pos);
+    return true;
   } catch (const EZipError& e) {
     throw ETabuloReader(e.what());
   }
@@ -49,7 +58,13 @@ bool TsSpreadOpenDocReader::StreamIsEncrypted(TStream& stream) {
   uint64_t saved = stream.Position();
   bool found = false;
   try {
-    found = UnzipToStream(stream, "META-INF/manifest.xml", manifest);
+    TUnZipper unzipper(stream);
+    unzipper.MaxMemberSize = kMaxPartSize;
+    if (const TFullZipFileEntry* entry = unzipper.FindEntry("META-INF/manifest.xml")) {
+      unzipper.UnZipOneFile(*entry, manifest);
+      manifest.SetPosition(0);
+      found = true;
+    }
   } catch (const EZipError&) {
     found = false;
   }
@@ -73,6 +88,7 @@ void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string& p
   ReadContentPart(stream);
   ReadMetaPart(stream);
   ReadSettingsPart(stream);
+  unzipper_.reset();
   TsWorksheet* active = activeSheetName_.empty()
                             ? nullptr
                             : workbook_.GetWorksheetByName(activeSheetName_);

@@ -14,6 +14,7 @@
 #include "formats/ods/ods_number_styles.h"
 #include "formats/registry.h"
 #include "formats/spread_reader_writer.h"
+#include "formats/zip/unzipper.h"
 #include "model/workbook.h"
 
 namespace cellora {
@@ -23,6 +24,8 @@ class TsSpreadOpenDocReader : public TsCustomSpreadReader {
   // Copies that table:number-rows-repeated and table:number-columns-repeated may create in one
   // read; beyond it repetitions are dropped and logged, so a small file cannot exhaust memory.
   static constexpr uint64_t kMaxRepeatedCells = 4000000;
+  // Package members larger than this are refused before anything is inflated.
+  static constexpr uint64_t kMaxPartSize = uint64_t{1} << 30;
 
   explicit TsSpreadOpenDocReader(TsWorkbook& workbook);
 
@@ -81,6 +84,8 @@ class TsSpreadOpenDocReader : public TsCustomSpreadReader {
   void ReadCell(const pugi::xml_node& node, const TCellValue& v, uint32_t row, uint32_t col);
   void ReadFormulaCell(PCell cell, const pugi::xml_node& node, const TCellValue& v);
   void StoreFloat(PCell cell, double value, int32_t formatIndex, const pugi::xml_node& node);
+  void StoreDateTime(PCell cell, const TCellValue& v);
+  void LogSubTable(uint32_t row, uint32_t col);
   void ReadTextCell(PCell cell, const pugi::xml_node& node, int32_t formatIndex);
   void CollectText(const pugi::xml_node& parent, std::string& text,
                    std::vector<TsRichTextParam>* runs, std::string* href,
@@ -89,6 +94,7 @@ class TsSpreadOpenDocReader : public TsCustomSpreadReader {
   void ReadAnnotation(PCell cell, const pugi::xml_node& annotation);
   bool TakeRepeatBudget(uint64_t copies);
 
+  std::unique_ptr<TUnZipper> unzipper_;  // the package being read, examined once
   TsFormatLimits readLimits_;
   int dateMode_ = 0;
   bool readFormulas_ = false;
@@ -126,6 +132,7 @@ class TsSpreadOpenDocReader : public TsCustomSpreadReader {
   std::string_view content_;
   char* contentData_ = nullptr;  // the same bytes, parsed in place batch by batch
   std::vector<std::vector<std::pair<size_t, size_t>>> rowRuns_;
+  std::string runTag_;  // the placeholder's element name: one the part does not contain
   std::string activeSheetName_;
 };
 

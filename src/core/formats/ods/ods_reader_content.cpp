@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "base/exceptions.h"
 #include "base/messages.h"
@@ -59,6 +60,62 @@ std::string_view FirstRange(std::string_view list) {
     else if (!quoted && (list[i] == ' ' || list[i] == ';')) return list.substr(0, i);
   }
   return list;
+}
+
+bool HasColonOutsideQuotes(std::string_view text) {
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '\'') quoted = !quoted;
+    else if (c == ':' && !quoted) return true;
+  }
+  return false;
+}
+
+// "[.A1]:[.B2]", two references joined by the range operator, as the one range "[.A1:.B2]"
+// that the formula parser reads. String literals are left alone.
+std::string JoinBracketedRanges(std::string_view formula) {
+  std::string out;
+  out.reserve(formula.size());
+  bool inString = false, prevSingle = false;
+  size_t prevEnd = std::string::npos;
+  for (size_t i = 0; i < formula.size(); ++i) {
+    char c = formula[i];
+    if (inString || c == '"') {
+      if (c == '"') inString = !inString;  // a doubled quote toggles twice
+      out += c;
+      continue;
+    }
+    if (c != '[') {
+      out += c;
+      continue;
+    }
+    size_t j = i + 1;
+    for (bool quoted = false; j < formula.size(); ++j) {
+      if (formula[j] == '\'') quoted = !quoted;
+      else if (formula[j] == ']' && !quoted) break;
+    }
+    if (j >= formula.size()) {
+      out.append(formula.substr(i));
+      break;
+    }
+    std::string_view inner = formula.substr(i + 1, j - i - 1);
+    bool single = !HasColonOutsideQuotes(inner);
+    if (single && prevSingle && prevEnd + 1 == out.size() && out.back() == ':') {
+      out.resize(out.size() - 2);  // the "]:" after the first reference
+      out += ':';
+      out += inner;
+      out += ']';
+      prevSingle = false;
+    } else {
+      out += '[';
+      out += inner;
+      out += ']';
+      prevSingle = single;
+    }
+    prevEnd = out.size();
+    i = j;
+  }
+  return out;
 }
 
 size_t CodePoints(const std::string& text) {
@@ -117,10 +174,15 @@ void TsSpreadOpenDocReader::ReadContentPart(TStream& package) {
   content_ = part.View();
   contentData_ = part.Data();
   rowRuns_.clear();
-  if (SplitRowRuns(content_, skeleton)) {
-    LoadXMLDocument(doc, skeleton, "content.xml");
+  // The part is held once: the skeleton is parsed in place, and without rows to cut out the
+  // part itself is.
+  std::unique_ptr<TMemoryStream> skeletonPart;
+  if (SplitRowRuns(content_, skeleton) && !rowRuns_.empty()) {
+    skeletonPart = std::make_unique<TMemoryStream>(std::move(skeleton));
+    LoadXMLDocumentInPlace(doc, *skeletonPart, "content.xml");
   } else {
     rowRuns_.clear();
+    skeleton = std::string();
     LoadXMLDocumentInPlace(doc, part, "content.xml");
   }
   pugi::xml_node root = doc.child("office:document-content");
@@ -158,6 +220,7 @@ namespace {
 
 constexpr std::string_view kRowTag = "<table:table-row";
 constexpr std::string_view kRowEnd = "</table:table-row>";
+// The placeholder of a run of rows; a suffix keeps it apart from any name the part contains.
 constexpr std::string_view kRunTag = "cellora-rows";
 
 bool IsRowStart(std::string_view xml, size_t pos) {
@@ -166,24 +229,42 @@ bool IsRowStart(std::string_view xml, size_t pos) {
   return next == ' ' || next == '>' || next == '/' || next == '\t' || next == '\r' || next == '\n';
 }
 
-// The end of the row element starting at pos, or npos.
-size_t RowEnd(std::string_view xml, size_t pos) {
+// The end of the start tag beginning at pos ('>' included), or npos.
+size_t StartTagEnd(std::string_view xml, size_t pos) {
   char quote = 0;
-  size_t i = pos + kRowTag.size();
-  for (; i < xml.size(); ++i) {
+  for (size_t i = pos + 1; i < xml.size(); ++i) {
     char c = xml[i];
     if (quote) {
       if (c == quote) quote = 0;
     } else if (c == '"' || c == '\'') {
       quote = c;
     } else if (c == '>') {
-      break;
+      return i + 1;
     }
   }
-  if (i >= xml.size()) return std::string_view::npos;
-  if (xml[i - 1] == '/') return i + 1;
-  size_t end = xml.find(kRowEnd, i);
-  return end == std::string_view::npos ? end : end + kRowEnd.size();
+  return std::string_view::npos;
+}
+
+// The end of the row element starting at pos, or npos. Rows of a table inside one of its cells
+// are nested in it: the row ends at the end tag of its own level.
+size_t RowEnd(std::string_view xml, size_t pos) {
+  size_t i = StartTagEnd(xml, pos);
+  if (i == std::string_view::npos || xml[i - 2] == '/') return i;
+  constexpr std::string_view kName = "table:table-row";
+  for (int depth = 1;;) {
+    size_t name = xml.find(kName, i);
+    if (name == std::string_view::npos || name < 1) return std::string_view::npos;
+    if (name >= 2 && xml.compare(name - 2, kRowEnd.size(), kRowEnd) == 0) {
+      i = name - 2 + kRowEnd.size();
+      if (--depth == 0) return i;
+    } else if (IsRowStart(xml, name - 1)) {
+      i = StartTagEnd(xml, name - 1);
+      if (i == std::string_view::npos) return i;
+      if (xml[i - 2] != '/') ++depth;
+    } else {
+      i = name + kName.size();
+    }
+  }
 }
 
 }  // namespace
@@ -191,6 +272,9 @@ size_t RowEnd(std::string_view xml, size_t pos) {
 // Cuts the runs of rows out of the part. False when the text holds what this simple scan does
 // not follow (comments with markup, CDATA, a DOCTYPE): the whole part is then parsed at once.
 bool TsSpreadOpenDocReader::SplitRowRuns(std::string_view xml, std::string& skeleton) {
+  runTag_ = kRunTag;
+  for (int n = 1; xml.find(runTag_) != std::string_view::npos; ++n)
+    runTag_ = std::string(kRunTag) + "-" + std::to_string(n);
   size_t copied = 0, pos = 0;
   while ((pos = xml.find('<', pos)) != std::string_view::npos) {
     if (xml.compare(pos, 4, "<!--") == 0 || xml.compare(pos, 2, "<!") == 0) return false;
@@ -203,7 +287,6 @@ bool TsSpreadOpenDocReader::SplitRowRuns(std::string_view xml, std::string& skel
     for (size_t row = pos; row < xml.size() && IsRowStart(xml, row);) {
       size_t end = RowEnd(xml, row);
       if (end == std::string_view::npos) return false;
-      // a row with a table inside a cell would end at the inner row's end tag
       rows.emplace_back(row, end);
       runEnd = end;
       row = xml.find_first_not_of(" \t\r\n", end);
@@ -211,7 +294,7 @@ bool TsSpreadOpenDocReader::SplitRowRuns(std::string_view xml, std::string& skel
     }
     skeleton.append(xml.substr(copied, pos - copied));
     skeleton += "<";
-    skeleton += kRunTag;
+    skeleton += runTag_;
     skeleton += " n=\"" + std::to_string(rowRuns_.size()) + "\"/>";
     rowRuns_.push_back(std::move(rows));
     copied = pos = runEnd;
@@ -372,7 +455,7 @@ void TsSpreadOpenDocReader::ReadTableChildren(const pugi::xml_node& parent) {
   }
   for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
     const char* name = n.name();
-    if (Is(name, "cellora-rows")) {
+    if (!rowRuns_.empty() && name == runTag_) {
       ReadRowRun(n.attribute("n").as_ullong(~0ull));
       continue;
     }
@@ -467,7 +550,10 @@ void TsSpreadOpenDocReader::ReadRowCells(const pugi::xml_node& row, uint32_t row
     bool covered = Is(name, "table:covered-table-cell");
     if (!covered && !Is(name, "table:table-cell")) continue;
     TCellValue v(n, readLimits_);
-    if (!covered && col < colLimit) {
+    // A cell under a merge keeps what it holds; its style and spans stay the merge's.
+    if (covered) v.ColSpan = v.RowSpan = 1;
+    bool keep = !covered || *v.Type || v.Formula || n.child("office:annotation");
+    if (keep && col < colLimit) {
       if (repeatingRow_ && !TakeRepeatBudget(1)) return;
       ReadCellRun(n, v, rowIndex, col);
     }
@@ -497,6 +583,7 @@ void TsSpreadOpenDocReader::ReadCell(const pugi::xml_node& node, const TCellValu
                    : col < colDefaultFormat_.size() ? colDefaultFormat_[col]
                                                     : 0;
   pugi::xml_node annotation = node.child("office:annotation");
+  if (node.child("table:table")) LogSubTable(row, col);
   bool spanned = v.ColSpan > 1 || v.RowSpan > 1;
   if (!*v.Type && !v.Formula && !annotation && format == 0 && !spanned) return;
   PCell cell = sheet_->GetCell(row, col);
@@ -510,12 +597,8 @@ void TsSpreadOpenDocReader::ReadCell(const pugi::xml_node& node, const TCellValu
   } else if (type == "float" || type == "percentage" || type == "currency") {
     double value = ParseValue(v.Value, ok);
     if (ok) StoreFloat(cell, value, format, node);
-  } else if (type == "date") {
-    double serial = 0;
-    if (ParseOdsDateValue(v.DateValue, serial)) sheet_->WriteDateTime(cell, serial);
-  } else if (type == "time") {
-    double days = 0;
-    if (ParseOdsDurationValue(v.TimeValue, days)) sheet_->WriteDateTime(cell, days);
+  } else if (type == "date" || type == "time") {
+    StoreDateTime(cell, v);
   } else if (type == "boolean") {
     sheet_->WriteBoolValue(cell, Is(v.BoolValue, "true") || Is(v.BoolValue, "1"));
   } else if (!type.empty()) {
@@ -528,6 +611,25 @@ void TsSpreadOpenDocReader::ReadCell(const pugi::xml_node& node, const TCellValu
     // merging creates every cell of the range, so the range counts against the budget
     if (TakeRepeatBudget(uint64_t{r2 - row + 1} * (c2 - col + 1))) sheet_->MergeCells(row, col, r2, c2);
   }
+}
+
+// A date or time value. Without a date or time style of its own the cell gets a default one,
+// so that the value stays a date in formats that keep dates as formatted numbers.
+void TsSpreadOpenDocReader::StoreDateTime(PCell cell, const TCellValue& v) {
+  const bool isDate = Is(v.Type, "date");
+  double value = 0;
+  if (isDate ? !ParseOdsDateValue(v.DateValue, value) : !ParseOdsDurationValue(v.TimeValue, value))
+    return;
+  if (FormatKind(cell->FormatIndex) == 1 || FormatKind(cell->FormatIndex) == 2)
+    sheet_->WriteDateTime(cell, value);
+  else
+    sheet_->WriteDateTime(cell, value,
+                          isDate ? nfGeneral : value >= 0 && value < 1 ? nfLongTime : nfTimeInterval);
+}
+
+void TsSpreadOpenDocReader::LogSubTable(uint32_t row, uint32_t col) {
+  workbook_.AddErrorMsg(fmt::sprintf(msg::kOdsSubTableSkipped, sheet_->Name(),
+                                     GetCellString(row, col)));
 }
 
 void TsSpreadOpenDocReader::StoreFloat(PCell cell, double value, int32_t format,
@@ -686,7 +788,10 @@ void TsSpreadOpenDocReader::ReadFormulaCell(PCell cell, const pugi::xml_node& no
   }
   if (!GetFormulaEngine()) return;
   // While reading, a formula that does not parse is logged and kept as written.
-  sheet_->WriteFormula(cell, body, prefix == "msoxl" ? fdExcelA1 : fdOpenDocument);
+  if (prefix == "msoxl")
+    sheet_->WriteFormula(cell, body, fdExcelA1);
+  else
+    sheet_->WriteFormula(cell, JoinBracketedRanges(body), fdOpenDocument);
   ReadMatrixSpan(cell, node);
 }
 

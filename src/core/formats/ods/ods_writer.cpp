@@ -3,6 +3,7 @@
 #include <fmt/printf.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 
 #include "base/exceptions.h"
@@ -384,7 +385,7 @@ void TsSpreadOpenDocWriter::WriteRows() {
     for (const TCell* cell : rowCells) {
       if (cell->Col > c) WriteEmptyRun(r, c, cell->Col);
       if (sheet_->IsMerged(cell) && !sheet_->IsMergeBase(cell))
-        *out_ << "<table:covered-table-cell />";
+        WriteCoveredCell(cell);
       else
         WriteCell(*contentStream_, cell);
       c = cell->Col + 1;
@@ -396,6 +397,33 @@ void TsSpreadOpenDocWriter::WriteRows() {
   }
   if (hasColFormats_ && lastRow_ + 1 < limits_.MaxRowCount)
     WriteEmptyRows(lastRow_ + 1, limits_.MaxRowCount - lastRow_ - 1);
+}
+
+// A cell under a merge keeps its value, formula and comment as a covered cell: the cell is
+// written as any other into a scratch buffer, then renamed.
+void TsSpreadOpenDocWriter::WriteCoveredCell(const TCell* cell) {
+  if (cell->ContentType == cctEmpty && !sheet_->HasFormula(cell) && !sheet_->HasComment(cell)) {
+    *out_ << "<table:covered-table-cell />";
+    return;
+  }
+  constexpr std::string_view kOpen = "<table:table-cell", kClose = "</table:table-cell>";
+  TMemoryStream scratch;
+  std::unique_ptr<TsOdsTextBuffer> content = std::move(out_);
+  out_ = std::make_unique<TsOdsTextBuffer>(scratch, SIZE_MAX);
+  try {
+    WriteCell(*contentStream_, cell);
+  } catch (...) {
+    out_->Text().clear();
+    out_ = std::move(content);
+    throw;
+  }
+  std::string text = std::move(out_->Text());
+  out_->Text().clear();
+  out_ = std::move(content);
+  if (text.starts_with(kOpen)) text.replace(0, kOpen.size(), "<table:covered-table-cell");
+  if (text.ends_with(kClose))
+    text.replace(text.size() - kClose.size(), kClose.size(), "</table:covered-table-cell>");
+  *out_ << text;
 }
 
 // Virtual mode: the cells come from the sheet's event, row by row, and are not stored.
@@ -739,7 +767,7 @@ void TsSpreadOpenDocWriter::WriteDateTime(TStream&, uint32_t, uint32_t, double v
           << OdsDurationValue(value, decimals) << "\"";
   } else {
     *out_ << "<table:table-cell office:value-type=\"date\" office:date-value=\""
-          << OdsDateTimeValue(value, decimals) << "\"";
+          << OdsExactDateTimeValue(value, decimals) << "\"";
   }
   AppendStyle(cell);
   AppendSpans(cell);
@@ -850,7 +878,7 @@ void TsSpreadOpenDocWriter::WriteFormula(TStream&, uint32_t, uint32_t, const TCe
     case cctDateTime: {
       double v = cell->DateTimeValue;
       if (std::trunc(v) != 0)
-        *out_ << " office:value-type=\"date\" office:date-value=\"" << OdsDateTimeValue(v) << "\"";
+        *out_ << " office:value-type=\"date\" office:date-value=\"" << OdsExactDateTimeValue(v) << "\"";
       else
         *out_ << " office:value-type=\"time\" office:time-value=\"" << OdsDurationValue(v, 0)
               << "\"";

@@ -49,6 +49,7 @@ class TsSpreadOpenDocWriter : public TsCustomSpreadWriter {
   void WriteColumns();
   void WriteRows();
   void WriteVirtualRows();
+  void WriteCoveredCell(const TCell* cell);
   void WriteEmptyRows(uint32_t row, uint32_t count);
   void WriteEmptyRun(uint32_t row, uint32_t fromCol, uint32_t toCol);
   void WriteDefinedNames(const TsDefinedNames& names);

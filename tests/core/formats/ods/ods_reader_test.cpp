@@ -198,7 +198,7 @@ TEST_F(OdsReader, DatesTimesAndNullDate) {
       FloatCell(45292, " table:style-name=\"ce1\"") + "</table:table-row>";
   TsWorksheet& s = ReadTable(rows, styles);
   EXPECT_DOUBLE_EQ(s.FindCell(0, 0)->DateTimeValue, 1.0625);
-  EXPECT_DOUBLE_EQ(s.FindCell(0, 1)->DateTimeValue, 43861.5);
+  EXPECT_DOUBLE_EQ(s.FindCell(0, 1)->DateTimeValue, 43861.5 + 0.25 / 86400);
   EXPECT_EQ(s.FindCell(0, 2)->ContentType, cctDateTime);
   EXPECT_DOUBLE_EQ(s.FindCell(0, 2)->DateTimeValue, 45292);
 
