@@ -537,7 +537,7 @@ TEST(DifferentialTest, GeneratedWorkbooksMatchTheReferenceEvaluation) {
   InstallFormulaEngine();
   TGenerator gen(20261216);
   TTally full, incremental;
-  int cyclic = 0;
+  int cyclic = 0, groupMembers = 0;
   for (int n = 0; n < kWorkbooks; ++n) {
     TBook spec;
     gen.Fill(spec);
@@ -548,6 +548,9 @@ TEST(DifferentialTest, GeneratedWorkbooksMatchTheReferenceEvaluation) {
         for (uint32_t c = 0; c < kCols; ++c)
           WriteCell(*book.GetWorksheetByIndex(s), r, c, spec.Cells[s][r][c], s);
     ASSERT_NO_THROW(book.CalcFormulas());
+    for (int s = 0; s < kSheets; ++s)
+      for (const TsFormula* f : book.GetWorksheetByIndex(s)->Formulas)
+        if (f->Parser.IsShifted()) ++groupMembers;
     const int before = full.CycleMembers + full.CycleReaders;
     std::string problem = Check(spec, book, full);
     ASSERT_EQ(problem, "") << "workbook " << n << " after a full calculation\n" << Describe(spec);
@@ -584,9 +587,12 @@ TEST(DifferentialTest, GeneratedWorkbooksMatchTheReferenceEvaluation) {
   EXPECT_GT(full.CycleMembers, 100);
   EXPECT_GT(cyclic, 50);
   EXPECT_GT(incremental.Compared, kWorkbooks * 20);
+  // Formulas filled down share the tree of the first one.
+  EXPECT_GT(groupMembers, kWorkbooks * 2);
   std::printf("compared %d cells after full calculations, %d after edits; %d cycle members, %d "
-              "formulas reading cycles in %d workbooks\n",
-              full.Compared, incremental.Compared, full.CycleMembers, full.CycleReaders, cyclic);
+              "formulas reading cycles in %d workbooks; %d formulas used a tree of their group\n",
+              full.Compared, incremental.Compared, full.CycleMembers, full.CycleReaders, cyclic,
+              groupMembers);
 }
 
 }  // namespace
