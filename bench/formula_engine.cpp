@@ -153,7 +153,10 @@ BENCHMARK(BM_SumOfMillionAfterOneChange)->Unit(benchmark::kMillisecond)->Iterati
 // Heap bytes per formula cell of the model, parsed and calculated: the 300,000-formula sheet
 // (formulas of three relative forms), or 300,000 distinct formulas. Counted whole (the cell
 // record included, the number column A left out) and beyond a cell holding a number.
-size_t HeapInUse() { return mallinfo2().uordblks; }
+size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;  // small blocks and mapped ones
+}
 
 void BM_BytesPerFormulaCell(benchmark::State& state) {
   InstallFormulaEngine();
