@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "formula/formula_groups.h"
 #include "formula/lookup_index.h"
 #include "model/workbook.h"
 
@@ -27,6 +28,9 @@ class TsCalcContext : public TsWorkbookCalcState {
     InCycle.clear();
     CycleLogCount = 0;
   }
+
+  // The trees offered to formulas of the same relative form (formula/formula_groups.h).
+  TsFormulaGroups Groups;
 
   // Which formulas read which cells (formula/dependents.cpp); built on first use.
   std::unique_ptr<TsDependencyIndex, TsDependencyIndexDeleter> Dependencies;

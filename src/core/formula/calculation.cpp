@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "base/messages.h"
 #include "formula/arrays.h"
 #include "formula/calc_context.h"
+#include "formula/formula_groups.h"
 #include "formula/parser.h"
 #include "model/workbook.h"
 #include "numformat/date_time.h"
@@ -24,6 +26,9 @@ namespace {
 struct TsDependencySignal {
   TsWorksheet* Sheet;
   TsFormula* Formula;
+  // The formulas evaluated recursively between the driver's and the one needing Formula: they
+  // wait on the work stack too, where cycle detection finds them.
+  std::vector<std::pair<TsWorksheet*, TsFormula*>> Waiting;
 };
 
 // Evaluation nesting through on-demand calculation: the sum of the tree depths of the formulas
@@ -37,6 +42,7 @@ struct TsDriverState {
   uint32_t NestedCount = 0;
   int Drivers = 0;
   bool Suspending = false;
+  size_t ChainBase = 0;  // where the running driver's formulas start on the chain
 };
 TsDriverState g_ctx;
 
@@ -153,8 +159,39 @@ void NoteCycle(TsWorksheet& sheet, TsFormula& f) {
   }
 }
 
+// Evaluation of a formula's tree: relative references moved by the formula's distance from the
+// cell the tree was parsed for, and the tree marked as in use.
+class TsTreeEvaluationScope {
+ public:
+  TsTreeEvaluationScope(TsSpreadsheetParser& parser, const TsFormula& f)
+      : parser_(parser), keep_(f.Parser.Pointer()), saved_(parser.ShiftState()) {
+    ++parser_.Evaluating;
+    if (!f.Parser.IsShifted()) return;
+    const int32_t dr = f.Parser.ShareRow(), dc = f.Parser.ShareCol();
+    parser_.SetSourceCell(true, dr < 0 ? static_cast<uint32_t>(-int64_t{dr}) : 0,
+                          dc < 0 ? static_cast<uint32_t>(-int64_t{dc}) : 0);
+    parser_.SetDestCell(true, dr > 0 ? static_cast<uint32_t>(dr) : 0,
+                        dc > 0 ? static_cast<uint32_t>(dc) : 0);
+  }
+  ~TsTreeEvaluationScope() {
+    parser_.SetShiftState(saved_);
+    --parser_.Evaluating;
+  }
+  TsTreeEvaluationScope(const TsTreeEvaluationScope&) = delete;
+  TsTreeEvaluationScope& operator=(const TsTreeEvaluationScope&) = delete;
+
+ private:
+  TsSpreadsheetParser& parser_;
+  std::shared_ptr<TsParsedFormula> keep_;  // the tree outlives its evaluation
+  TsSpreadsheetParser::TsShiftState saved_;
+};
+
 void CalcOne(TsWorksheet& sheet, TsFormula& f) {
-  TsSpreadsheetParser& parser = FormulaParser(sheet, f);
+  TsSpreadsheetParser* tree = &FormulaParser(sheet, f);
+  // A formula of a group whose tree is being evaluated further out (where its calculation could
+  // not wait on the work stack) takes its own copy.
+  if (tree->Evaluating > 0) tree = &OwnFormulaParser(sheet, f);
+  TsSpreadsheetParser& parser = *tree;
   TsWorkbook& book = sheet.Book();
   TsCalcContext& ctx = CalcContextOf(book);
   TsCurrentFormulaScope current(sheet, f);
@@ -162,6 +199,7 @@ void CalcOne(TsWorksheet& sheet, TsFormula& f) {
   f.CalcState = csCalculating;
   TsExpressionResult result;
   try {
+    TsTreeEvaluationScope evaluation(parser, f);
     // An array formula reads its ranges as arrays.
     struct TModeScope {
       TsSpreadsheetParser& p;
@@ -176,7 +214,7 @@ void CalcOne(TsWorksheet& sheet, TsFormula& f) {
     MakeErrorResult(result, errOverflow);
     book.AddErrorMsg(fmt::sprintf(msg::kCalcOutOfMemory, QualifiedCell(sheet, f)));
   }
-  if (f.Text.empty()) f.Text = parser.Expression(fdExcelA1);
+  if (f.Text.empty()) f.Text = FormulaTreeText(parser, f, fdExcelA1);
   if (!ctx.InCycle.empty() && !book.CalcSettings.Iterate && ctx.InCycle.count(&f))
     MakeErrorResult(result, errCircularRef);
   if (f.IsArray()) StoreArrayResult(sheet, f, result);
@@ -192,6 +230,7 @@ void RunDriver(TsWorksheet& sheet, TsFormula& f) {
   g_ctx.Suspending = false;
   ++g_ctx.Drivers;
   TsCalcContext& book = CalcContextOf(sheet.Book());
+  g_ctx.ChainBase = book.Chain.size();
   struct TRestore {
     TsDriverState& ctx;
     TsDriverState saved;
@@ -214,6 +253,10 @@ void RunDriver(TsWorksheet& sheet, TsFormula& f) {
       g_ctx.Suspending = false;
       g_ctx.NestedDepth = 0;
       g_ctx.NestedCount = 0;
+      for (auto [ws, w] : d.Waiting) {
+        w->CalcState = csCalculating;
+        stack.emplace_back(ws, w);
+      }
       d.Formula->CalcState = csCalculating;  // an ancestor of everything pushed after it
       stack.emplace_back(d.Sheet, d.Formula);
     }
@@ -279,9 +322,8 @@ TsSpreadsheetParser& FormulaParser(TsWorksheet& sheet, TsFormula& formula) {
   auto parser = std::make_unique<TsSpreadsheetParser>(&sheet);
   parser->AddDefinedNames();
   parser->SetExpression(formula.Text, fdExcelA1);
-  TsSpreadsheetParser& ref = *parser;
-  formula.Parser = std::move(parser);
-  return ref;
+  formula.Parser = CalcContextOf(sheet.Book()).Groups.Share(sheet, formula.Row, formula.Col, std::move(parser));
+  return static_cast<TsSpreadsheetParser&>(*formula.Parser.get());
 }
 
 bool CurrentFormulaCell(uint32_t& row, uint32_t& col) {
@@ -365,10 +407,19 @@ void EnsureFormulaCalculated(TsWorksheet& sheet, TsFormula& formula) {
   if (formula.CalcState == csCalculating) return NoteCycle(sheet, formula);
   if (sheet.Book().Options.Contains(boIgnoreFormulas)) return;
   if (g_ctx.Drivers == 0) return RunDriver(sheet, formula);
-  uint32_t depth = FormulaParser(sheet, formula).TreeDepth() + 1;
+  const TsSpreadsheetParser& parser = FormulaParser(sheet, formula);
+  uint32_t depth = parser.TreeDepth() + 1;
   if (g_ctx.NestedDepth + depth > kNestedDepthBudget || g_ctx.NestedCount >= kMaxNestedFormulas) {
     g_ctx.Suspending = true;
-    throw TsDependencySignal{&sheet, &formula};
+    throw TsDependencySignal{&sheet, &formula, {}};
+  }
+  // A formula of a group whose tree is being evaluated waits on the work stack, and so do the
+  // formulas that are waiting for it.
+  if (parser.Evaluating > 0) {
+    const std::vector<TsCalcContext::TsFormulaAt>& chain = CalcContextOf(sheet.Book()).Chain;
+    const size_t first = std::min(chain.size(), g_ctx.ChainBase + 1);
+    g_ctx.Suspending = true;
+    throw TsDependencySignal{&sheet, &formula, {chain.begin() + static_cast<ptrdiff_t>(first), chain.end()}};
   }
   TsNestedCalcGuard guard(formula, depth);
   CalcOne(sheet, formula);

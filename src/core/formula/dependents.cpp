@@ -202,15 +202,33 @@ class TsDependencyIndex {
     }
     const TsFormulaRef ref{s, f.Row, f.Col};
     bool isVolatile = false;
+    // A tree shared by a group is written for another cell: relative parts move by the distance.
+    const int64_t dRow = f.Parser.ShareRow(), dCol = f.Parser.ShareCol();
+    bool outside = false;
+    auto at = [&](uint32_t v, bool relative, int64_t d) {
+      if (!relative || d == 0) return v;
+      const int64_t moved = int64_t{v} + d;
+      if (moved < 0 || moved >= int64_t{UNASSIGNED_ROW_COL_INDEX}) outside = true;
+      return static_cast<uint32_t>(moved);
+    };
     auto visit = [&](TsExprNode& node) {
       if (auto* c = dynamic_cast<TsCellExprNode*>(&node)) {
         if (c->Error != errOK) return;
-        AddCell(c->HasSheet ? c->SheetIndex : s, c->Row, c->Col, ref, recent);
+        outside = false;
+        const uint32_t row = at(c->Row, c->Flags.Contains(rfRowRelative), dRow);
+        const uint32_t col = at(c->Col, c->Flags.Contains(rfColRelative), dCol);
+        if (!outside) AddCell(c->HasSheet ? c->SheetIndex : s, row, col, ref, recent);
       } else if (auto* g = dynamic_cast<TsCellRangeExprNode*>(&node)) {
         if (g->Error != errOK) return;
         int32_t s1 = g->HasSheet ? g->Sheet1 : s, s2 = g->HasSheet ? g->Sheet2 : s;
         if (s1 > s2) std::swap(s1, s2);
-        for (int32_t t = s1; t <= s2; ++t) AddRange(t, {g->Row1, g->Col1, g->Row2, g->Col2}, ref);
+        outside = false;
+        const TsCellRange r{at(g->Row1, g->Flags.Contains(rfRowRelative), dRow),
+                            at(g->Col1, g->Flags.Contains(rfColRelative), dCol),
+                            at(g->Row2, g->Flags.Contains(rfRow2Relative), dRow),
+                            at(g->Col2, g->Flags.Contains(rfCol2Relative), dCol)};
+        if (outside) return;
+        for (int32_t t = s1; t <= s2; ++t) AddRange(t, r, ref);
       } else if (auto* fn = dynamic_cast<TsFunctionExprNode*>(&node)) {
         if (fn->Identifier && fn->Identifier->Traits.Contains(ftVolatile)) isVolatile = true;
       } else if (auto* v = dynamic_cast<TsVariableExprNode*>(&node)) {

@@ -5,7 +5,9 @@
 #include <typeinfo>
 
 #include "formula/builtins/builtins.h"
+#include "formula/calc_context.h"
 #include "formula/calculation.h"
+#include "formula/formula_groups.h"
 #include "formula/parser.h"
 #include "model/workbook.h"
 #include "model/worksheet.h"
@@ -24,7 +26,7 @@ std::unique_ptr<TsSpreadsheetParser> NewParser(TsWorksheet& sheet) {
 // text of the changed tree (unless `keepText`).
 template <class F>
 bool WalkReferences(TsWorksheet& sheet, TsFormula& formula, F change, bool keepText = false) {
-  TsSpreadsheetParser& parser = FormulaParser(sheet, formula);
+  TsSpreadsheetParser& parser = OwnFormulaParser(sheet, formula);
   bool changed = parser.IterateNodes(change);
   if (changed && !keepText) formula.Text = parser.Expression(fdExcelA1);
   return changed;
@@ -49,7 +51,10 @@ TsFormulaEngine::TParseResult TsCelloraFormulaEngine::ParseFormula(TsWorksheet& 
   // dialect borrows it), so that its sheet may move to another workbook.
   parser->SetDialect(fdExcelA1);
   result.RefersToOtherSheets = parser->Has3DLinks();
-  result.Parser = std::move(parser);
+  if (TsWorkbook* book = sheet.Workbook())
+    result.Parser = CalcContextOf(*book).Groups.Share(sheet, row, col, std::move(parser));
+  else
+    result.Parser = std::move(parser);
   return result;
 }
 
@@ -64,17 +69,45 @@ TsFormulaEngine::TParseResult TsCelloraFormulaEngine::KeepUnreadable(TsWorksheet
   return result;
 }
 
+namespace {
+
+// The formula's tree and the cell it is written for: a tree of a group is written for another
+// cell than the formula's. Where that cell lies outside the sheet, a private copy stands in.
+TsSpreadsheetParser* ReadableTree(TsWorksheet& sheet, const TsFormula& formula,
+                                  std::unique_ptr<TsSpreadsheetParser>& temp, uint32_t& row,
+                                  uint32_t& col) {
+  row = formula.Row;
+  col = formula.Col;
+  auto* parser = dynamic_cast<TsSpreadsheetParser*>(formula.Parser.get());
+  if (!parser || !formula.Parser.IsShifted()) return parser;
+  const int64_t r = int64_t{formula.Row} - formula.Parser.ShareRow();
+  const int64_t c = int64_t{formula.Col} - formula.Parser.ShareCol();
+  if (r >= 0 && c >= 0) {
+    row = static_cast<uint32_t>(r);
+    col = static_cast<uint32_t>(c);
+    return parser;
+  }
+  temp = NewParser(sheet);
+  temp->SetExpression(FormulaTreeText(*parser, formula, fdExcelA1), fdExcelA1);
+  return temp.get();
+}
+
+}  // namespace
+
 std::string TsCelloraFormulaEngine::FormulaAsString(TsWorksheet& sheet, const TsFormula& formula,
                                                     TsFormulaDialect dialect) {
-  TsSpreadsheetParser* parser = dynamic_cast<TsSpreadsheetParser*>(formula.Parser.get());
   std::unique_ptr<TsSpreadsheetParser> temp;
+  uint32_t row = 0, col = 0;
+  TsSpreadsheetParser* parser = ReadableTree(sheet, formula, temp, row, col);
   if (!parser) {
     if (dialect == fdExcelA1) return formula.Text;
     temp = NewParser(sheet);
     temp->SetExpression(formula.Text, fdExcelA1);
     parser = temp.get();
   }
-  if (dialect == fdExcelR1C1) return parser->R1C1Expression(formula.Row, formula.Col);
+  if (dialect == fdExcelR1C1) return parser->R1C1Expression(row, col);
+  if (row != formula.Row || col != formula.Col)
+    return parser->ShiftedExpression(dialect, row, col, formula.Row, formula.Col);
   return parser->Expression(dialect);
 }
 
@@ -89,16 +122,16 @@ TsFormulaEngine::TParseResult TsCelloraFormulaEngine::CopyFormula(TsWorksheet& s
                                                                   TsWorksheet& dest,
                                                                   uint32_t destRow,
                                                                   uint32_t destCol) {
-  TsSpreadsheetParser* parser = dynamic_cast<TsSpreadsheetParser*>(formula.Parser.get());
   std::unique_ptr<TsSpreadsheetParser> temp;
+  uint32_t row = 0, col = 0;
+  TsSpreadsheetParser* parser = ReadableTree(source, formula, temp, row, col);
   if (!parser) {
     temp = NewParser(source);
     temp->SetExpression(formula.Text, fdExcelA1);
     parser = temp.get();
   }
   // Sheet names in the text map references into the destination workbook by name.
-  std::string text =
-      parser->ShiftedExpression(fdExcelA1, formula.Row, formula.Col, destRow, destCol);
+  std::string text = parser->ShiftedExpression(fdExcelA1, row, col, destRow, destCol);
   return ParseFormula(dest, destRow, destCol, text, fdExcelA1);
 }
 
@@ -180,7 +213,7 @@ bool TsCelloraFormulaEngine::FixMovedBlock(TsWorksheet& sheet, TsFormula& formul
     return true;
   };
   if (apply) return WalkReferences(sheet, formula, visit);
-  return FormulaParser(sheet, formula).IterateNodes(visit);
+  return OwnFormulaParser(sheet, formula).IterateNodes(visit);
 }
 
 bool TsCelloraFormulaEngine::FixReferences(TsWorksheet& sheet, TsFormula& formula,
@@ -192,7 +225,7 @@ bool TsCelloraFormulaEngine::FixReferences(TsWorksheet& sheet, TsFormula& formul
   edit.IsRow = isRow;
   edit.Shift = TsLineShift{index, 1, isDelete, (isRow ? kSheetMaxRows : kSheetMaxCols) - 1};
   if (!FixRowColReferences(sheet, formula, edit, true).Changed) return false;
-  formula.Text = FormulaParser(sheet, formula).Expression(fdExcelA1);
+  formula.Text = OwnFormulaParser(sheet, formula).Expression(fdExcelA1);
   return true;
 }
 
@@ -200,7 +233,7 @@ TsRowColFixResult TsCelloraFormulaEngine::FixRowColReferences(TsWorksheet& sheet
                                                               TsFormula& formula,
                                                               const TsRowColEdit& edit,
                                                               bool apply) {
-  TsSpreadsheetParser& parser = FormulaParser(sheet, formula);
+  TsSpreadsheetParser& parser = OwnFormulaParser(sheet, formula);
   const TsLineShift& shift = edit.Shift;
   TsRowColFixResult result;
   bool changed = parser.IterateNodes([&](TsExprNode& node) {

@@ -94,6 +94,27 @@ class TsExpressionParser : public TsParsedFormula {
   bool HasSource() const { return hasSource_; }
   void Set3DRangeFlag() { has3DRange_ = true; }
 
+  // The source and destination cells as a whole, to set for a while and put back.
+  struct TsShiftState {
+    bool HasSource = false, HasDest = false;
+    uint32_t SrcRow = 0, SrcCol = 0, DestRow = 0, DestCol = 0;
+  };
+  TsShiftState ShiftState() const {
+    return {hasSource_, hasDest_, srcRow_, srcCol_, destRow_, destCol_};
+  }
+  void SetShiftState(const TsShiftState& s) {
+    SetSourceCell(s.HasSource, s.SrcRow, s.SrcCol);
+    SetDestCell(s.HasDest, s.DestRow, s.DestCol);
+  }
+
+  // --- A tree shared by the formulas of a group (formula/formula_groups.h) ---
+  // Evaluations of this tree under way. Its function nodes keep argument buffers, so a formula
+  // of the same group is never evaluated inside another one's evaluation: it waits on the
+  // calculation's work stack instead.
+  int Evaluating = 0;
+  // Offered to formulas of the same relative form: it must not change in place.
+  bool GroupTree = false;
+
   // Converts between the dialects other than R1C1.
   static std::string ConvertFormulaDialect(std::string_view text, TsFormulaDialect from,
                                            TsFormulaDialect to, TsWorksheet* worksheet);

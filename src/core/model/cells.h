@@ -115,7 +115,7 @@ struct TsFormula {
   uint32_t Row = 0;
   uint32_t Col = 0;
   std::string Text;
-  std::unique_ptr<TsParsedFormula> Parser;  // built lazily by the calculation
+  TsFormulaTree Parser;  // built lazily by the calculation; possibly shared with a group
   TsFormulaCalcState CalcState = csNotCalculated;
   // An array formula: calculated as a whole (ranges read as arrays) and its result filling the
   // ArrayRows x ArrayCols cells from its own; 0 for an ordinary formula.

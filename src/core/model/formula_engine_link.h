@@ -5,10 +5,12 @@
 // the dependency cycle between the two libraries.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/types.h"
 
@@ -45,13 +47,65 @@ class TsParsedFormula {
   virtual ~TsParsedFormula() = default;
 };
 
+// A formula record's parsed expression. Formulas of one group (the same relative form, such as a
+// formula filled down a column) share one tree: its references are written for a cell
+// ShareRow() rows and ShareCol() columns away from this formula's, and relative references move
+// by that distance when the formula is evaluated or printed. A shared tree is never changed in
+// place; the engine gives the formula its own copy first. Assigning a parser makes it the
+// formula's own.
+class TsFormulaTree {
+ public:
+  TsFormulaTree() = default;
+  TsFormulaTree(std::nullptr_t) {}
+  TsFormulaTree(std::unique_ptr<TsParsedFormula> parser) : tree_(std::move(parser)) {}
+  template <class T>
+  TsFormulaTree(std::unique_ptr<T> parser) : tree_(std::move(parser)) {}
+  TsFormulaTree& operator=(std::unique_ptr<TsParsedFormula> parser) {
+    tree_ = std::move(parser);
+    row_ = col_ = 0;
+    return *this;
+  }
+  template <class T>
+  TsFormulaTree& operator=(std::unique_ptr<T> parser) {
+    return *this = std::unique_ptr<TsParsedFormula>(std::move(parser));
+  }
+
+  // Shares `tree`, written for a cell (shareRow, shareCol) away.
+  static TsFormulaTree Shared(std::shared_ptr<TsParsedFormula> tree, int32_t shareRow,
+                              int32_t shareCol) {
+    TsFormulaTree t;
+    t.tree_ = std::move(tree);
+    t.row_ = shareRow;
+    t.col_ = shareCol;
+    return t;
+  }
+
+  TsParsedFormula* get() const { return tree_.get(); }
+  TsParsedFormula* operator->() const { return tree_.get(); }
+  explicit operator bool() const { return tree_ != nullptr; }
+  void reset() {
+    tree_.reset();
+    row_ = col_ = 0;
+  }
+  const std::shared_ptr<TsParsedFormula>& Pointer() const { return tree_; }
+  // Other formulas hold the same tree.
+  bool IsShared() const { return tree_.use_count() > 1; }
+  int32_t ShareRow() const { return row_; }
+  int32_t ShareCol() const { return col_; }
+  bool IsShifted() const { return row_ != 0 || col_ != 0; }
+
+ private:
+  std::shared_ptr<TsParsedFormula> tree_;
+  int32_t row_ = 0, col_ = 0;
+};
+
 class TsFormulaEngine {
  public:
   virtual ~TsFormulaEngine() = default;
 
   struct TParseResult {
     std::string TextA1;                       // the formula in the stored dialect, without "="
-    std::unique_ptr<TsParsedFormula> Parser;  // kept by the formula record for calculation
+    TsFormulaTree Parser;  // kept by the formula record for calculation
     bool RefersToOtherSheets = false;         // drives cf3dFormula
   };
 

@@ -439,7 +439,7 @@ void TsMergedCells::RelocateRecord(TsCellRange* rec, uint32_t row, uint32_t col)
 // --- TsFormulas ------------------------------------------------------------------------------
 
 PsFormula TsFormulas::AddFormula(uint32_t row, uint32_t col, std::string_view text,
-                                 std::unique_ptr<TsParsedFormula> parser) {
+                                 TsFormulaTree parser) {
   PsFormula formula = Add(row, col);
   formula->Text = text;
   formula->Parser = std::move(parser);

@@ -445,7 +445,7 @@ class TsFormulas : public TsRowColAVLTree<TsFormula> {
   // Finds or adds the formula at (row, col); sets its text, replaces its parser (freeing the
   // old one) and marks it not calculated.
   PsFormula AddFormula(uint32_t row, uint32_t col, std::string_view text,
-                       std::unique_ptr<TsParsedFormula> parser = nullptr);
+                       TsFormulaTree parser = {});
   void DeleteFormula(const TCell* cell);
   PsFormula FindFormula(const TCell* cell) const;
   PsFormula FindFormula(uint32_t row, uint32_t col) const { return Find(row, col); }

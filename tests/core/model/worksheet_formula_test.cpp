@@ -200,7 +200,7 @@ TEST_F(WorksheetFormula, RenamingParsesPendingFormulasAndRebuilds) {
   sheet.Formulas.AddFormula(3, 3, "A1");  // as a reader leaves it: text only
   sheet.GetCell(3, 3)->Flags.Include(cfHasFormula);
   sheet.SetName("Data");
-  EXPECT_NE(sheet.Formulas.FindFormula(3, 3)->Parser, nullptr);
+  EXPECT_NE(sheet.Formulas.FindFormula(3, 3)->Parser.get(), nullptr);
   EXPECT_GT(engine.renders, 0);
 }
 

@@ -149,6 +149,7 @@ class TsSpreadOOXMLReader : public TsCustomSpreadReader {
   void StoreValue(PCell cell, std::string_view type, bool hasValue, const std::string& value);
   void StoreFormula(PCell cell, const xlsx::TXmlTag& tag, const std::string& text);
   void StoreArrayRange(PCell cell, const xlsx::TXmlTag& tag);
+  bool StoreSharedFormula(PCell cell, uint32_t masterRow, uint32_t masterCol);
   void ReadSheetProtection(const pugi::xml_node& node);
   TsCryptoInfo ReadSheetPassword(const pugi::xml_node& node);
   void ReadMergeCells(const pugi::xml_node& merges);

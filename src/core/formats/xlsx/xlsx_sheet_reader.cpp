@@ -15,6 +15,8 @@
 #include "formats/xlsx/xml_pull_scanner.h"
 #include "formats/xml/xml_document.h"
 #include "formats/zip/unzipper.h"
+#include "formula/formula_groups.h"
+#include "formula/parser.h"
 #include "model/cell_references.h"
 #include "model/workbook.h"
 #include "model/worksheet.h"
@@ -499,6 +501,7 @@ void TsSpreadOOXMLReader::StoreFormula(PCell cell, const TXmlTag& tag, const std
           LogProblem(fmt::sprintf(msg::kXlsxInvalidValue, "shared formula index", std::string(si), sheet_->Name()));
           return;
         }
+        if (StoreSharedFormula(cell, it->second.Row, it->second.Col)) return;
         TsFormula master;
         master.Row = it->second.Row;
         master.Col = it->second.Col;
@@ -515,6 +518,24 @@ void TsSpreadOOXMLReader::StoreFormula(PCell cell, const TXmlTag& tag, const std
     LogProblem(fmt::sprintf(msg::kFormulaErrorInCell, sheet_->Name(),
                             GetCellString(cell->Row, cell->Col), e.what()));
   }
+}
+
+// A cell of a shared formula takes the parsed tree of the formula's first cell, moved to its
+// own cell, instead of parsing a copied text again. False where that cannot be done (the first
+// cell holds no parsed formula, or a reference would leave the sheet): the text is copied then.
+bool TsSpreadOOXMLReader::StoreSharedFormula(PCell cell, uint32_t masterRow, uint32_t masterCol) {
+  if (workbook_.Options.Contains(boIgnoreFormulas)) return false;
+  const TsFormula* master = sheet_->Formulas.FindFormula(masterRow, masterCol);
+  if (!master || !master->Parser) return false;
+  TsFormulaTree tree = ShareCopiedTree(*master, cell->Row, cell->Col);
+  if (!tree) return false;
+  auto& parser = static_cast<TsSpreadsheetParser&>(*tree.get());
+  TsFormula* f = sheet_->Formulas.AddFormula(cell->Row, cell->Col, {}, std::move(tree));
+  f->Text = FormulaTreeText(parser, *f, fdExcelA1);
+  cell->Flags.Include(cfHasFormula);
+  cell->Flags.Exclude(cf3dFormula);
+  sheet_->ChangedCell(cell->Row, cell->Col);
+  return true;
 }
 
 // An array formula: the area its result fills ("ref"; its own cell when absent).

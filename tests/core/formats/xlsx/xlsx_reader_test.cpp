@@ -2,6 +2,8 @@
 // and the faults a damaged or hostile file may hold.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "xlsx_test_util.h"
 
 #include "base/exceptions.h"
@@ -160,6 +162,41 @@ TEST(XlsxReader, SharedFormulasAreKeyedBySheet) {
   EXPECT_EQ(Sheet(book, 1).ReadFormula(Sheet(book, 1).FindCell(2, 1)), "A3+1");
   EXPECT_FALSE(Sheet(book, 0).HasFormula(Sheet(book, 0).FindCell(2, 2)));
   EXPECT_TRUE(LogContains(book, "shared formula index"));
+}
+
+// The cells of a shared formula share the parsed tree of its first cell: each prints and
+// calculates for its own position, and a cell edited later gets its own formula while the others
+// keep theirs.
+TEST(XlsxReader, SharedFormulaCellsShareOneTree) {
+  std::string data = "<sheetData>";
+  for (int r = 1; r <= 4; ++r) {
+    const std::string n = std::to_string(r);
+    data += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c>";
+    data += r == 1 ? "<c r=\"B1\"><f t=\"shared\" ref=\"B1:B4\" si=\"0\">A1*2+$A$1</f></c>"
+                   : "<c r=\"B" + n + "\"><f t=\"shared\" si=\"0\"/></c>";
+    data += "</row>";
+  }
+  data += "</sheetData>";
+  TsWorkbook book;
+  ReadPackage(book, MakePackage(MinimalPackage({data})));
+  TsWorksheet& sheet = Sheet(book);
+  const TsFormula* first = sheet.Formulas.FindFormula(0, 1);
+  const TsFormula* last = sheet.Formulas.FindFormula(3, 1);
+  ASSERT_TRUE(first && last);
+  EXPECT_EQ(first->Parser.get(), last->Parser.get());
+  EXPECT_EQ(last->Parser.ShareRow(), 3);
+  EXPECT_EQ(sheet.ReadFormula(sheet.FindCell(3, 1)), "A4*2+$A$1");
+  EXPECT_EQ(GetFormulaEngine()->FormulaAsString(sheet, *last, fdExcelR1C1), "RC[-1]*2+R1C1");
+  EXPECT_EQ(GetFormulaEngine()->FormulaAsString(sheet, *last, fdOpenDocument), "[.A4]*2+[.$A$1]");
+  book.CalcFormulas();
+  for (uint32_t r = 0; r < 4; ++r) EXPECT_EQ(sheet.ReadAsNumber(r, 1), (r + 1) * 2.0 + 1) << r;
+
+  sheet.WriteFormula(2, 1, "A3*10");
+  book.CalcFormulas();
+  EXPECT_EQ(sheet.ReadAsNumber(2, 1), 30);
+  EXPECT_EQ(sheet.ReadAsNumber(3, 1), 9);
+  EXPECT_EQ(sheet.ReadFormula(sheet.FindCell(3, 1)), "A4*2+$A$1");
+  EXPECT_EQ(sheet.ReadFormula(sheet.FindCell(1, 1)), "A2*2+$A$1");
 }
 
 TEST(XlsxReader, AFormulaThatCannotBeReadIsLoggedAndWrittenBack) {
