@@ -1,6 +1,7 @@
 #include "formula/dependents.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -251,6 +252,26 @@ TsDependencyIndex& IndexOf(TsWorkbook& book) {
   return index;
 }
 
+// The cells whose value a formula sets: the target of an array formula, else its own cell.
+// The dependents of the whole target follow a change of the formula's inputs.
+TsCellRange ResultArea(TsWorkbook& book, const TsFormulaRef& ref) {
+  TsCellRange area{ref.Row, ref.Col, ref.Row, ref.Col};
+  TsWorksheet* sheet = book.GetWorksheetByIndex(ref.Sheet);
+  const TsFormula* f = sheet ? sheet->Formulas.FindFormula(ref.Row, ref.Col) : nullptr;
+  if (f && f->IsArray()) {
+    area.Row2 = uint32_t(std::min<uint64_t>(uint64_t{ref.Row} + f->ArrayRows - 1, UINT32_MAX - 1));
+    area.Col2 = uint32_t(std::min<uint64_t>(uint64_t{ref.Col} + f->ArrayCols - 1, UINT32_MAX - 1));
+  }
+  return area;
+}
+
+// Array formulas calculate first: the other cells of their targets are plain values, which the
+// formulas reading them would otherwise read before the array formula has set them.
+void ArrayFormulasFirst(std::vector<std::pair<TsWorksheet*, TsFormula*>>& formulas) {
+  std::stable_partition(formulas.begin(), formulas.end(),
+                        [](const std::pair<TsWorksheet*, TsFormula*>& f) { return f.second->IsArray(); });
+}
+
 // The set of formulas to calculate, with the work list of cells whose dependents are still to
 // be found.
 class TsDirtySet {
@@ -298,8 +319,9 @@ std::string RecalculateDependents(TsWorkbook& book, const std::vector<TsCellChan
     };
     if (change.Cells) {
       for (auto [row, col] : *change.Cells) {
-        if (TsFormula* f = sheet.Formulas.FindFormula(row, col)) own(f);
-        work.push_back({s, {row, col, row, col}});
+        TsFormula* f = sheet.Formulas.FindFormula(row, col);
+        if (f) own(f);
+        work.push_back({s, f ? ResultArea(book, {s, row, col}) : TsCellRange{row, col, row, col}});
       }
     }
     if (change.Ranges) {
@@ -313,7 +335,7 @@ std::string RecalculateDependents(TsWorkbook& book, const std::vector<TsCellChan
     }
   }
   auto addDirty = [&](const TsFormulaRef& ref) {
-    if (dirty.Insert(ref)) work.push_back({ref.Sheet, {ref.Row, ref.Col, ref.Row, ref.Col}});
+    if (dirty.Insert(ref)) work.push_back({ref.Sheet, ResultArea(book, ref)});
   };
   for (const TsFormulaRef& ref : extra) addDirty(ref);
   if (dirty.List().empty() && work.empty()) return {};
@@ -338,6 +360,7 @@ std::string RecalculateDependents(TsWorkbook& book, const std::vector<TsCellChan
     f->CalcState = csNotCalculated;
     formulas.emplace_back(sheet, f);
   }
+  ArrayFormulasFirst(formulas);
   std::string error;
   CalcContextOf(book).BeginCalculationPass();
   TsCalcGuard calc(book);

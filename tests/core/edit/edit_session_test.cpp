@@ -210,6 +210,37 @@ TEST(EditSession, OnlyFormulasThatReadTheChangedCellAreCalculated) {
   EXPECT_EQ(0, g_calls);
 }
 
+// An edit of an array formula's input calculates the whole target again, and the formulas that
+// read any cell of the target after it, even those that also read the edited cell directly.
+TEST(EditSession, ArrayFormulaTargetsFollowTheirInputs) {
+  auto s = NewSession();
+  for (int r = 1; r <= 3; ++r) Type(*s, "A" + std::to_string(r), std::to_string(r));
+  TsWorksheet& sh = *s->Workbook().GetFirstWorksheet();
+  sh.WriteFormula(0, 2, "A1:A3*2");  // C1:C3
+  sh.Formulas.FindFormula(0, 2)->ArrayRows = 3;
+  sh.Formulas.FindFormula(0, 2)->ArrayCols = 1;
+  sh.WriteFormula(0, 4, "TRANSPOSE(A1:A3)");  // E1:G1
+  sh.Formulas.FindFormula(0, 4)->ArrayRows = 1;
+  sh.Formulas.FindFormula(0, 4)->ArrayCols = 3;
+  s->Workbook().CalcFormulas();
+  Type(*s, "D2", "=A2+C2");     // reads the edited cell and the target
+  Type(*s, "D3", "=C3*10");     // reads only the target
+  Type(*s, "D4", "=D3+G1");     // one step further
+  EXPECT_EQ("6", Text(*s, "D2"));
+  EXPECT_EQ("60", Text(*s, "D3"));
+  Type(*s, "A2", "5");
+  EXPECT_EQ("10", Text(*s, "C2"));
+  EXPECT_EQ("15", Text(*s, "D2"));
+  EXPECT_EQ("5", Text(*s, "F1"));
+  Type(*s, "A3", "7");
+  EXPECT_EQ("14", Text(*s, "C3"));
+  EXPECT_EQ("140", Text(*s, "D3"));
+  EXPECT_EQ("147", Text(*s, "D4"));
+  s->Undo();
+  EXPECT_EQ("6", Text(*s, "C3"));
+  EXPECT_EQ("63", Text(*s, "D4"));
+}
+
 TEST(EditSession, ChainsAndVolatileFormulasFollowTheChange) {
   auto s = NewSession();
   Type(*s, "A1", "1");
