@@ -241,6 +241,42 @@ TEST(EditSession, ArrayFormulaTargetsFollowTheirInputs) {
   EXPECT_EQ("63", Text(*s, "D4"));
 }
 
+// Names holding formulas: a formula using one is calculated again when a cell the name's
+// formula reads changes (relative references read from the using cell); inserted and deleted
+// rows move the name's references, and undo puts its text back.
+TEST(EditSession, NamedFormulasFollowTheirCellsAndLineEdits) {
+  auto s = NewSession();
+  TsWorkbook& book = s->Workbook();
+  Type(*s, "A1", "8");
+  Type(*s, "B2", "3");
+  ASSERT_GE(book.DefinedNames.AddFormula("CHARGE", "Sheet1!$A$1*2.5", 0), 0);
+  ASSERT_GE(book.DefinedNames.AddFormula("LEFT1", "Sheet1!A2", 0, 1, 1), 0);  // base B2: one column left
+  Type(*s, "D1", "=CHARGE+1");
+  Type(*s, "C2", "=LEFT1*10");
+  EXPECT_EQ("21", Text(*s, "D1"));
+  EXPECT_EQ("30", Text(*s, "C2"));
+  Type(*s, "A1", "4");
+  EXPECT_EQ("11", Text(*s, "D1"));
+  Type(*s, "B2", "5");
+  EXPECT_EQ("50", Text(*s, "C2"));
+  s->Execute(std::make_unique<TsInsertLinesCommand>(0, true, 0, 2));
+  EXPECT_EQ("Sheet1!$A$3*2.5", book.DefinedNames.Item(0).Formula);
+  EXPECT_EQ("11", Text(*s, "D3"));
+  EXPECT_EQ("50", Text(*s, "C4"));
+  Type(*s, "A3", "2");
+  EXPECT_EQ("6", Text(*s, "D3"));
+  s->Undo();
+  s->Undo();
+  EXPECT_EQ("Sheet1!$A$1*2.5", book.DefinedNames.Item(0).Formula);
+  EXPECT_EQ("11", Text(*s, "D1"));
+  s->Execute(std::make_unique<TsDeleteLinesCommand>(0, false, 0, 1));  // column A
+  EXPECT_EQ("#REF!*2.5", book.DefinedNames.Item(0).Formula);
+  EXPECT_EQ("#REF!", Text(*s, "C1"));
+  s->Undo();
+  EXPECT_EQ("Sheet1!$A$1*2.5", book.DefinedNames.Item(0).Formula);
+  EXPECT_EQ("11", Text(*s, "D1"));
+}
+
 TEST(EditSession, ChainsAndVolatileFormulasFollowTheChange) {
   auto s = NewSession();
   Type(*s, "A1", "1");
