@@ -2,7 +2,10 @@
 // dependency index and the caches that live for one calculation pass.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -13,7 +16,9 @@
 
 namespace cellora {
 
+class TsDefinedName;
 class TsDependencyIndex;
+class TsSpreadsheetParser;
 struct TsDependencyIndexDeleter {
   void operator()(TsDependencyIndex* index) const;
 };
@@ -48,6 +53,17 @@ class TsCalcContext : public TsWorkbookCalcState {
   std::vector<TsFormulaAt> CycleMembers;
   std::unordered_set<const TsFormula*> InCycle;
   size_t CycleLogCount = 0;
+
+  // --- Names that hold formulas (formula/name_formulas.cpp), parsed once per text ---
+  struct TsNameFormula {
+    std::string Text;
+    const TsWorksheet* Sheet = nullptr;
+    uint32_t Row = 0, Col = 0;
+    std::shared_ptr<TsSpreadsheetParser> Parser;
+    bool Valid = false;
+    bool Busy = false;  // being evaluated: a name that reads itself is a cycle
+  };
+  std::unordered_map<const TsDefinedName*, TsNameFormula> NameFormulas;
 };
 
 // The workbook's calculation context, created on first use.

@@ -1,6 +1,7 @@
 #include "formula/dependents.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -8,7 +9,9 @@
 #include "base/exceptions.h"
 #include "formula/calc_context.h"
 #include "formula/calculation.h"
+#include "formula/name_formulas.h"
 #include "formula/parser.h"
+#include "model/defined_names.h"
 #include "model/workbook.h"
 #include "model/worksheet.h"
 
@@ -232,6 +235,8 @@ class TsDependencyIndex {
       } else if (auto* fn = dynamic_cast<TsFunctionExprNode*>(&node)) {
         if (fn->Identifier && fn->Identifier->Traits.Contains(ftVolatile)) isVolatile = true;
       } else if (auto* v = dynamic_cast<TsVariableExprNode*>(&node)) {
+        const TsDefinedName* name = FindDefinedName(sheet, v->Identifier->Name());
+        if (name && name->IsFormula()) return RegisterFormulaName(book, *name, f.Row, f.Col, ref, recent, 0);
         const TsExpressionResult& value = v->Identifier->FValue;
         if (value.ResultType != rtCellRange) return;
         // The model's entry, as the evaluation reads it (the parser's copy may be older).
@@ -247,6 +252,48 @@ class TsDependencyIndex {
     };
     WalkTree(parser->Root(), visit);
     if (isVolatile) volatiles_.push_back(ref);
+  }
+
+  // The references inside a name's formula as the formula at (row, col) reads them (relative
+  // ones moved to that cell), and those of the names it uses in turn.
+  void RegisterFormulaName(TsWorkbook& book, const TsDefinedName& name, uint32_t row, uint32_t col,
+                           const TsFormulaRef& ref, bool recent, int depth) {
+    TsSpreadsheetParser* parser = depth < 16 ? NameFormulaParser(book, name) : nullptr;
+    if (!parser) return;
+    parser->SetDestCell(true, row, col);
+    const int32_t s = name.BaseSheet;
+    TsWorksheet* base = book.GetWorksheetByIndex(s);
+    std::vector<const TsDefinedName*> nested;
+    auto visit = [&](TsExprNode& node) {
+      if (auto* c = dynamic_cast<TsCellExprNode*>(&node)) {
+        const uint32_t r = c->GetRow(), k = c->GetCol();
+        if (c->Error != errOK || r == UNASSIGNED_ROW_COL_INDEX || k == UNASSIGNED_ROW_COL_INDEX) return;
+        AddCell(c->HasSheet ? c->SheetIndex : s, r, k, ref, recent);
+      } else if (auto* g = dynamic_cast<TsCellRangeExprNode*>(&node)) {
+        const uint32_t r1 = g->GetRow(1), r2 = g->GetRow(2), c1 = g->GetCol(1), c2 = g->GetCol(2);
+        if (g->Error != errOK || r1 == UNASSIGNED_ROW_COL_INDEX || r2 == UNASSIGNED_ROW_COL_INDEX ||
+            c1 == UNASSIGNED_ROW_COL_INDEX || c2 == UNASSIGNED_ROW_COL_INDEX)
+          return;
+        int32_t s1 = g->HasSheet ? g->Sheet1 : s, s2 = g->HasSheet ? g->Sheet2 : s;
+        if (s1 > s2) std::swap(s1, s2);
+        for (int32_t t = s1; t <= s2; ++t) AddRange(t, {r1, c1, r2, c2}, ref);
+      } else if (auto* fn = dynamic_cast<TsFunctionExprNode*>(&node)) {
+        if (fn->Identifier && fn->Identifier->Traits.Contains(ftVolatile)) volatiles_.push_back(ref);
+      } else if (auto* v = dynamic_cast<TsVariableExprNode*>(&node)) {
+        const TsDefinedName* inner = base ? FindDefinedName(*base, v->Identifier->Name()) : nullptr;
+        if (!inner) return;
+        if (inner->IsFormula()) {
+          nested.push_back(inner);
+        } else if (!inner->IsIllegalRef()) {
+          const TsCellRange3d& r = inner->Range;
+          for (int32_t t = std::min(r.Sheet1, r.Sheet2); t <= std::max(r.Sheet1, r.Sheet2); ++t)
+            AddRange(t, {r.Row1, r.Col1, r.Row2, r.Col2}, ref);
+        }
+      }
+    };
+    WalkTree(parser->Root(), visit);
+    parser->SetDestCell(false);
+    for (const TsDefinedName* inner : nested) RegisterFormulaName(book, *inner, row, col, ref, recent, depth + 1);
   }
 
   std::vector<TSheet> sheets_;
@@ -267,6 +314,26 @@ TsDependencyIndex& IndexOf(TsWorkbook& book) {
   TsDependencyIndex& index = *ctx.Dependencies;
   if (!index.UpToDate(book)) index.Build(book);
   return index;
+}
+
+// The cells whose value a formula sets: the target of an array formula, else its own cell.
+// The dependents of the whole target follow a change of the formula's inputs.
+TsCellRange ResultArea(TsWorkbook& book, const TsFormulaRef& ref) {
+  TsCellRange area{ref.Row, ref.Col, ref.Row, ref.Col};
+  TsWorksheet* sheet = book.GetWorksheetByIndex(ref.Sheet);
+  const TsFormula* f = sheet ? sheet->Formulas.FindFormula(ref.Row, ref.Col) : nullptr;
+  if (f && f->IsArray()) {
+    area.Row2 = uint32_t(std::min<uint64_t>(uint64_t{ref.Row} + f->ArrayRows - 1, UINT32_MAX - 1));
+    area.Col2 = uint32_t(std::min<uint64_t>(uint64_t{ref.Col} + f->ArrayCols - 1, UINT32_MAX - 1));
+  }
+  return area;
+}
+
+// Array formulas calculate first: the other cells of their targets are plain values, which the
+// formulas reading them would otherwise read before the array formula has set them.
+void ArrayFormulasFirst(std::vector<std::pair<TsWorksheet*, TsFormula*>>& formulas) {
+  std::stable_partition(formulas.begin(), formulas.end(),
+                        [](const std::pair<TsWorksheet*, TsFormula*>& f) { return f.second->IsArray(); });
 }
 
 // The set of formulas to calculate, with the work list of cells whose dependents are still to
@@ -316,8 +383,9 @@ std::string RecalculateDependents(TsWorkbook& book, const std::vector<TsCellChan
     };
     if (change.Cells) {
       for (auto [row, col] : *change.Cells) {
-        if (TsFormula* f = sheet.Formulas.FindFormula(row, col)) own(f);
-        work.push_back({s, {row, col, row, col}});
+        TsFormula* f = sheet.Formulas.FindFormula(row, col);
+        if (f) own(f);
+        work.push_back({s, f ? ResultArea(book, {s, row, col}) : TsCellRange{row, col, row, col}});
       }
     }
     if (change.Ranges) {
@@ -331,7 +399,7 @@ std::string RecalculateDependents(TsWorkbook& book, const std::vector<TsCellChan
     }
   }
   auto addDirty = [&](const TsFormulaRef& ref) {
-    if (dirty.Insert(ref)) work.push_back({ref.Sheet, {ref.Row, ref.Col, ref.Row, ref.Col}});
+    if (dirty.Insert(ref)) work.push_back({ref.Sheet, ResultArea(book, ref)});
   };
   for (const TsFormulaRef& ref : extra) addDirty(ref);
   if (dirty.List().empty() && work.empty()) return {};
@@ -356,6 +424,7 @@ std::string RecalculateDependents(TsWorkbook& book, const std::vector<TsCellChan
     f->CalcState = csNotCalculated;
     formulas.emplace_back(sheet, f);
   }
+  ArrayFormulasFirst(formulas);
   std::string error;
   CalcContextOf(book).BeginCalculationPass();
   TsCalcGuard calc(book);

@@ -11,7 +11,9 @@
 #include "formula/arrays.h"
 #include "formula/builtins/arguments.h"
 #include "formula/calculation.h"
+#include "formula/name_formulas.h"
 #include "formula/parser.h"
+#include "model/defined_names.h"
 #include "model/text_compare.h"
 #include "model/workbook.h"
 #include "model/worksheet.h"
@@ -454,6 +456,21 @@ std::string TsConstExprNode::AsString() const {
 
 // --- Variables (defined names) ----------------------------------------------------------------
 
+// A name holding a formula gives that formula's value for the cell being calculated.
+bool TsVariableExprNode::EvaluateFormulaName(TsExpressionResult& result) {
+  TsWorksheet* own = Parser->Worksheet();
+  const TsDefinedName* name = own ? FindDefinedName(*own, Identifier->Name()) : nullptr;
+  if (!name || !name->IsFormula()) return false;
+  uint32_t row = 0, col = 0;
+  if (!CurrentFormulaCell(row, col)) {
+    row = Parser->BaseRow() + uint32_t(Parser->RowShift());
+    col = Parser->BaseCol() + uint32_t(Parser->ColShift());
+  }
+  result.Worksheet = own;
+  EvaluateNameFormula(own->Book(), *name, row, col, Parser->ArrayMode, result);
+  return true;
+}
+
 void TsVariableExprNode::GetNodeValue(TsExpressionResult& result) {
   const TsExpressionResult& v = Identifier->FValue;
   if (v.ResultType != rtCellRange) {
@@ -463,6 +480,7 @@ void TsVariableExprNode::GetNodeValue(TsExpressionResult& result) {
     return;
   }
   TsWorksheet* own = Parser->Worksheet();
+  if (EvaluateFormulaName(result)) return;
   // The parser holds a copy of the name; row and column editing adjusts the model's entry.
   TsCellRange3d rg = v.CellRange;
   if (own) {

@@ -309,6 +309,9 @@ class TsVariableExprNode : public TsIdentifierExprNode {
   void GetNodeValue(TsExpressionResult& result) override;
   std::string AsString() const override { return Identifier->Name(); }
   const char* ClassName() const override { return "TsVariableExprNode"; }
+
+ private:
+  bool EvaluateFormulaName(TsExpressionResult& result);
 };
 
 using TsExprArgumentArray = std::vector<TsExprNodePtr>;

@@ -46,6 +46,11 @@ std::string TsDefinedName::RangeAsString_ODS(const TsWorkbook& book) const {
 }
 
 void TsDefinedName::FixRemovedSheet(int32_t removedIndex) {
+  if (IsFormula()) {
+    // The formula's own references name their sheets; only the base sheet's index moves.
+    if (removedIndex < BaseSheet) --BaseSheet;
+    return;
+  }
   int32_t& s1 = Range.Sheet1;
   int32_t& s2 = Range.Sheet2;
   if (removedIndex < s1) {
@@ -78,6 +83,20 @@ int32_t TsDefinedNames::Add(std::string_view name, int32_t sheet1, int32_t sheet
   EnsureOrder(sheet1, sheet2);
   TsCellRange3d range{row1, col1, row2, col2, sheet1, sheet2};
   items_.push_back(std::make_unique<TsDefinedName>(name, range));
+  return Count() - 1;
+}
+
+int32_t TsDefinedNames::AddFormula(std::string_view name, std::string_view formula, int32_t baseSheet,
+                                   uint32_t baseRow, uint32_t baseCol) {
+  if (!formula.empty() && formula.front() == '=') formula.remove_prefix(1);
+  if (!ValidName(name) || Exists(name) || formula.empty()) return -1;
+  TsCellRange3d range{UNASSIGNED_ROW_COL_INDEX, 0, 0, 0, baseSheet, baseSheet};
+  auto item = std::make_unique<TsDefinedName>(name, range);
+  item->Formula = std::string(formula);
+  item->BaseSheet = baseSheet;
+  item->BaseRow = baseRow;
+  item->BaseCol = baseCol;
+  items_.push_back(std::move(item));
   return Count() - 1;
 }
 

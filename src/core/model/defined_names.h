@@ -1,5 +1,6 @@
-// Defined names: a name for a 3-D cell range. The workbook has one list for names of the whole
-// workbook and every worksheet one for names of that sheet only; formulas use both.
+// Defined names: a name for a 3-D cell range, or for a formula (a constant, a calculation,
+// references relative to the cell that uses the name). The workbook has one list for names of
+// the whole workbook and every worksheet one for names of that sheet only; formulas use both.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,14 @@ class TsDefinedName {
 
   std::string Name;
   TsCellRange3d Range;
+  // A name that holds a formula: its text in the A1 dialect, without "=". Its relative
+  // references count from the base cell: used in another cell they move by that cell's distance
+  // from the base. Unqualified references are on the base sheet. Range is unused (an illegal
+  // reference) for such a name.
+  std::string Formula;
+  int32_t BaseSheet = 0;
+  uint32_t BaseRow = 0, BaseCol = 0;
+  bool IsFormula() const { return !Formula.empty(); }
 
   // A range whose only row or column was deleted, or whose only sheet was removed.
   bool IsIllegalRef() const { return Range.Row1 == UNASSIGNED_ROW_COL_INDEX; }
@@ -45,6 +54,9 @@ class TsDefinedNames {
   // ignored). row2/col2 of UNASSIGNED_ROW_COL_INDEX take row1/col1; corners are stored in order.
   int32_t Add(std::string_view name, int32_t sheet1, int32_t sheet2, uint32_t row1, uint32_t col1,
               uint32_t row2 = UNASSIGNED_ROW_COL_INDEX, uint32_t col2 = UNASSIGNED_ROW_COL_INDEX);
+  // Index of a new name holding a formula (see TsDefinedName::Formula), or -1 as for Add.
+  int32_t AddFormula(std::string_view name, std::string_view formula, int32_t baseSheet,
+                     uint32_t baseRow = 0, uint32_t baseCol = 0);
   int32_t FindIndexOf(std::string_view name) const;
   bool Exists(std::string_view name) const { return FindIndexOf(name) != -1; }
 

@@ -109,6 +109,42 @@ bool ShiftDefinedNames(TsDefinedNames& names, int32_t sheetIndex, const TsLineSh
   return affected;
 }
 
+// Names that hold formulas: their references follow the edit as a formula's at the base cell
+// would, and the base cell moves with its sheet's lines, so that relative references keep their
+// distance from it. True when a name's references moved or the cells under them changed.
+bool ShiftFormulaNames(TsWorkbook& book, TsFormulaEngine& engine, const TsRowColEdit& edit) {
+  bool affected = false;
+  auto shiftList = [&](TsDefinedNames& names) {
+    for (int32_t i = 0; i < names.Count(); ++i) {
+      TsDefinedName& name = names.Item(i);
+      TsWorksheet* base = name.IsFormula() ? book.GetWorksheetByIndex(name.BaseSheet) : nullptr;
+      if (!base) continue;
+      TsFormula formula;
+      formula.Row = name.BaseRow;
+      formula.Col = name.BaseCol;
+      formula.Text = name.Formula;
+      try {
+        TsRowColFixResult fix = engine.FixRowColReferences(*base, formula, edit, true);
+        if (fix.Changed) {
+          formula.Text.clear();
+          name.Formula = engine.FormulaAsString(*base, formula, fdExcelA1);
+        }
+        if (name.BaseSheet == edit.SheetIndex) {
+          uint32_t& line = edit.IsRow ? name.BaseRow : name.BaseCol;
+          uint32_t mapped = line;
+          if (edit.Shift.MapLine(mapped)) line = mapped;
+        }
+        affected = affected || fix.Changed || fix.Affected;
+      } catch (const ETabulo&) {
+        // a text that does not parse stays as written
+      }
+    }
+  };
+  shiftList(book.DefinedNames);
+  for (int32_t i = 0; i < book.GetWorksheetCount(); ++i) shiftList(book.GetWorksheetByIndex(i)->DefinedNames);
+  return affected;
+}
+
 }  // namespace
 
 void TsWorksheet::CheckRoomForInsert(uint32_t index, bool isRow, uint32_t count) const {
@@ -191,6 +227,14 @@ void TsWorksheet::EditRowsOrCols(const TsLineShift& shift, bool isRow, TsRowColE
   for (int32_t i = 0; i < workbook_->GetWorksheetCount(); ++i) {
     TsDefinedNames& names = workbook_->GetWorksheetByIndex(i)->DefinedNames;
     namesAffected = ShiftDefinedNames(names, sheetIndex, shift, isRow) || namesAffected;
+  }
+  if (engine) {
+    TsRowColEdit edit;
+    edit.Sheet = this;
+    edit.SheetIndex = sheetIndex;
+    edit.IsRow = isRow;
+    edit.Shift = shift;
+    namesAffected = ShiftFormulaNames(*workbook_, *engine, edit) || namesAffected;
   }
   if (log) log->RecalcAll = namesAffected;
 

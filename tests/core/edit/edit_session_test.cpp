@@ -210,6 +210,73 @@ TEST(EditSession, OnlyFormulasThatReadTheChangedCellAreCalculated) {
   EXPECT_EQ(0, g_calls);
 }
 
+// An edit of an array formula's input calculates the whole target again, and the formulas that
+// read any cell of the target after it, even those that also read the edited cell directly.
+TEST(EditSession, ArrayFormulaTargetsFollowTheirInputs) {
+  auto s = NewSession();
+  for (int r = 1; r <= 3; ++r) Type(*s, "A" + std::to_string(r), std::to_string(r));
+  TsWorksheet& sh = *s->Workbook().GetFirstWorksheet();
+  sh.WriteFormula(0, 2, "A1:A3*2");  // C1:C3
+  sh.Formulas.FindFormula(0, 2)->ArrayRows = 3;
+  sh.Formulas.FindFormula(0, 2)->ArrayCols = 1;
+  sh.WriteFormula(0, 4, "TRANSPOSE(A1:A3)");  // E1:G1
+  sh.Formulas.FindFormula(0, 4)->ArrayRows = 1;
+  sh.Formulas.FindFormula(0, 4)->ArrayCols = 3;
+  s->Workbook().CalcFormulas();
+  Type(*s, "D2", "=A2+C2");     // reads the edited cell and the target
+  Type(*s, "D3", "=C3*10");     // reads only the target
+  Type(*s, "D4", "=D3+G1");     // one step further
+  EXPECT_EQ("6", Text(*s, "D2"));
+  EXPECT_EQ("60", Text(*s, "D3"));
+  Type(*s, "A2", "5");
+  EXPECT_EQ("10", Text(*s, "C2"));
+  EXPECT_EQ("15", Text(*s, "D2"));
+  EXPECT_EQ("5", Text(*s, "F1"));
+  Type(*s, "A3", "7");
+  EXPECT_EQ("14", Text(*s, "C3"));
+  EXPECT_EQ("140", Text(*s, "D3"));
+  EXPECT_EQ("147", Text(*s, "D4"));
+  s->Undo();
+  EXPECT_EQ("6", Text(*s, "C3"));
+  EXPECT_EQ("63", Text(*s, "D4"));
+}
+
+// Names holding formulas: a formula using one is calculated again when a cell the name's
+// formula reads changes (relative references read from the using cell); inserted and deleted
+// rows move the name's references, and undo puts its text back.
+TEST(EditSession, NamedFormulasFollowTheirCellsAndLineEdits) {
+  auto s = NewSession();
+  TsWorkbook& book = s->Workbook();
+  Type(*s, "A1", "8");
+  Type(*s, "B2", "3");
+  ASSERT_GE(book.DefinedNames.AddFormula("CHARGE", "Sheet1!$A$1*2.5", 0), 0);
+  ASSERT_GE(book.DefinedNames.AddFormula("LEFT1", "Sheet1!A2", 0, 1, 1), 0);  // base B2: one column left
+  Type(*s, "D1", "=CHARGE+1");
+  Type(*s, "C2", "=LEFT1*10");
+  EXPECT_EQ("21", Text(*s, "D1"));
+  EXPECT_EQ("30", Text(*s, "C2"));
+  Type(*s, "A1", "4");
+  EXPECT_EQ("11", Text(*s, "D1"));
+  Type(*s, "B2", "5");
+  EXPECT_EQ("50", Text(*s, "C2"));
+  s->Execute(std::make_unique<TsInsertLinesCommand>(0, true, 0, 2));
+  EXPECT_EQ("Sheet1!$A$3*2.5", book.DefinedNames.Item(0).Formula);
+  EXPECT_EQ("11", Text(*s, "D3"));
+  EXPECT_EQ("50", Text(*s, "C4"));
+  Type(*s, "A3", "2");
+  EXPECT_EQ("6", Text(*s, "D3"));
+  s->Undo();
+  s->Undo();
+  EXPECT_EQ("Sheet1!$A$1*2.5", book.DefinedNames.Item(0).Formula);
+  EXPECT_EQ("11", Text(*s, "D1"));
+  s->Execute(std::make_unique<TsDeleteLinesCommand>(0, false, 0, 1));  // column A
+  EXPECT_EQ("#REF!*2.5", book.DefinedNames.Item(0).Formula);
+  EXPECT_EQ("#REF!", Text(*s, "C1"));
+  s->Undo();
+  EXPECT_EQ("Sheet1!$A$1*2.5", book.DefinedNames.Item(0).Formula);
+  EXPECT_EQ("11", Text(*s, "D1"));
+}
+
 TEST(EditSession, ChainsAndVolatileFormulasFollowTheChange) {
   auto s = NewSession();
   Type(*s, "A1", "1");

@@ -12,6 +12,7 @@
 #include "base/messages.h"
 #include "formats/ods/ods_reader.h"
 #include "formats/xml/xml_document.h"
+#include "formula/parser.h"
 #include "model/cell_references.h"
 #include "model/sheet_protection.h"
 #include "model/workbook.h"
@@ -363,6 +364,7 @@ void TsSpreadOpenDocReader::ReadNamedExpressions(const pugi::xml_node& parent,
     else continue;
     if (size_t eq = address.find('='); eq != std::string_view::npos && eq < 8)
       address.remove_prefix(eq + 1);
+    if (Is(n.name(), "table:named-expression") && ReadFormulaName(n, address, sheetIndex)) continue;
     if (!address.empty() && address.front() == '[') address.remove_prefix(1);
     if (!address.empty() && address.back() == ']') address.remove_suffix(1);
     address = FirstRange(address);
@@ -375,6 +377,49 @@ void TsSpreadOpenDocReader::ReadNamedExpressions(const pugi::xml_node& parent,
     if (s1 < 0 || s2 < 0) continue;
     names.Add(n.attribute("table:name").value(), s1, s2, r1, c1, r2, c2);
   }
+}
+
+// A named expression that is more than one range (a constant, a calculation): a name holding a
+// formula, its relative references counted from the base cell. False for a plain range, and for
+// a formula that does not read here (which is left out, as before).
+bool TsSpreadOpenDocReader::ReadFormulaName(const pugi::xml_node& n, std::string_view body,
+                                            int32_t sheetIndex) {
+  std::string sheet1, sheet2;
+  uint32_t row = 0, col = 0, r2 = 0, c2 = 0;
+  TsCellRefFlags flags;
+  std::string_view inner = body;
+  if (!inner.empty() && inner.front() == '[' && inner.back() == ']' &&
+      inner.find_first_of("[]", 1) == inner.size() - 1 &&
+      ParseCellRangeString_ODS(inner.substr(1, inner.size() - 2), sheet1, sheet2, row, col, r2, c2, flags) &&
+      !flags.Contains(rfRowRelative) && !flags.Contains(rfColRelative) && !flags.Contains(rfRow2Relative) &&
+      !flags.Contains(rfCol2Relative))
+    return false;  // one absolute reference: a named range
+  sheet1.clear();
+  sheet2.clear();
+  row = col = 0;
+  int32_t base = std::max(sheetIndex, 0);
+  std::string_view baseAddress = n.attribute("table:base-cell-address").value();
+  if (!baseAddress.empty() && ParseCellRangeString_ODS(baseAddress, sheet1, sheet2, row, col, r2, c2, flags)) {
+    if (!sheet1.empty() && workbook_.GetWorksheetIndex(sheet1) >= 0) base = workbook_.GetWorksheetIndex(sheet1);
+  } else {
+    row = col = 0;
+  }
+  TsWorksheet* sheet = workbook_.GetWorksheetByIndex(base);
+  if (!sheet) return false;
+  std::string text;
+  try {
+    // With the names read so far, so that a name such as "Rate" is not taken for a function.
+    TsSpreadsheetParser parser(sheet);
+    parser.AddDefinedNames();
+    parser.SetExpression(body, fdOpenDocument);
+    text = parser.Expression(fdExcelA1);
+  } catch (const ETabulo&) {
+    return false;
+  }
+  if (text.empty()) return false;
+  TsDefinedNames& names = sheetIndex < 0 ? workbook_.DefinedNames : workbook_.GetWorksheetByIndex(sheetIndex)->DefinedNames;
+  names.AddFormula(n.attribute("table:name").value(), text, base, row, col);
+  return true;
 }
 
 // ---- Tables, columns and rows -----------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "formats/xml/xml_text.h"
 #include "formats/zip/temp_streams.h"
 #include "formats/zip/zipper.h"
+#include "formula/name_formulas.h"
 #include "model/cell_references.h"
 #include "model/hyperlinks.h"
 #include "model/sheet_protection.h"
@@ -528,12 +529,31 @@ void TsSpreadOpenDocWriter::WriteCalcSettings(TsOdsTextBuffer& out) {
   out << "\"/></table:calculation-settings>";
 }
 
+// A name holding a formula, with its base cell: relative references count from there.
+void TsSpreadOpenDocWriter::WriteFormulaName(const TsDefinedName& n) {
+  TsOdsTextBuffer& out = *out_;
+  const TsWorksheet* base = workbook_.GetWorksheetByIndex(n.BaseSheet);
+  std::string address = "$" + QuoteSheetName(base ? base->Name() : std::string("#REF!")) + "." +
+                        GetCellString(n.BaseRow, n.BaseCol, TsCellRefFlags{});
+  out << "<table:named-expression table:name=\"";
+  out.EscapedAttr(n.Name);
+  out << "\" table:base-cell-address=\"";
+  out.EscapedAttr(address);
+  out << "\" table:expression=\"of:=";
+  out.EscapedAttr(NameFormulaText(workbook_, n, fdOpenDocument, n.BaseRow, n.BaseCol));
+  out << "\" />";
+}
+
 void TsSpreadOpenDocWriter::WriteDefinedNames(const TsDefinedNames& names) {
   if (names.Count() == 0) return;
   TsOdsTextBuffer& out = *out_;
   out << "<table:named-expressions>";
   for (int32_t i = 0; i < names.Count(); ++i) {
     const TsDefinedName& n = names.Item(i);
+    if (n.IsFormula()) {
+      WriteFormulaName(n);
+      continue;
+    }
     const TsWorksheet* s1 = workbook_.GetWorksheetByIndex(n.Range.Sheet1);
     const TsWorksheet* s2 = workbook_.GetWorksheetByIndex(n.Range.Sheet2);
     std::string sheet1 = s1 ? QuoteSheetName(s1->Name()) : std::string("#REF!");

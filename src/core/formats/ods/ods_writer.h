@@ -53,6 +53,7 @@ class TsSpreadOpenDocWriter : public TsCustomSpreadWriter {
   void WriteEmptyRows(uint32_t row, uint32_t count);
   void WriteEmptyRun(uint32_t row, uint32_t fromCol, uint32_t toCol);
   void WriteDefinedNames(const TsDefinedNames& names);
+  void WriteFormulaName(const TsDefinedName& n);
   void WriteCalcSettings(TsOdsTextBuffer& out);
 
   // Attribute pieces of a cell.

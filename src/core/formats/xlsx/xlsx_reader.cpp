@@ -12,6 +12,7 @@
 #include "formats/xlsx/xlsx_xml.h"
 #include "formats/xml/xml_document.h"
 #include "formats/zip/unzipper.h"
+#include "formula/name_formulas.h"
 #include "model/cell_references.h"
 #include "model/workbook.h"
 #include "model/worksheet.h"
@@ -230,18 +231,36 @@ void TsSpreadOOXMLReader::ReadDefinedName(const pugi::xml_node& node) {
   std::string sheet1, sheet2;
   uint32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
   TsCellRefFlags flags;
-  if (name.starts_with("_xlnm.") || !TsDefinedNames::ValidName(name) ||
-      !ParseCellRangeString(text, sheet1, sheet2, r1, c1, r2, c2, flags) || sheet1.empty()) {
+  if (name.starts_with("_xlnm.") || !TsDefinedNames::ValidName(name)) {
     KeepDefinedName(node, sheetIndex);
     return;
   }
+  const bool range = ParseCellRangeString(text, sheet1, sheet2, r1, c1, r2, c2, flags) && !sheet1.empty();
   if (sheet2.empty()) sheet2 = sheet1;
   int32_t s1 = workbook_.GetWorksheetIndex(sheet1), s2 = workbook_.GetWorksheetIndex(sheet2);
+  // Relative references move with the cell that uses the name: a formula, not a range.
+  const bool relative = flags.Contains(rfRowRelative) || flags.Contains(rfColRelative) ||
+                        flags.Contains(rfRow2Relative) || flags.Contains(rfCol2Relative);
+  if (!range || s1 < 0 || s2 < 0 || relative) {
+    if (!ReadFormulaName(name, text, sheetIndex)) KeepDefinedName(node, sheetIndex);
+    return;
+  }
   TsDefinedNames& list =
       sheetIndex < 0 ? workbook_.DefinedNames : sheets_[static_cast<size_t>(sheetIndex)].Sheet->DefinedNames;
   if (s1 < 0 || s2 < 0 || list.Exists(name) ||
       list.Add(name, s1, s2, r1, c1, r2, c2) < 0)
     KeepDefinedName(node, sheetIndex);
+}
+
+// A name holding a formula (a constant, a calculation, several areas, relative references,
+// which XLSX files count from A1). False when the text does not read as a formula here (links to
+// other workbooks): the caller keeps it as written.
+bool TsSpreadOOXMLReader::ReadFormulaName(const std::string& name, std::string_view text, int32_t sheetIndex) {
+  if (text.empty() || text.find('[') != std::string_view::npos) return false;
+  TsWorksheet* base = sheetIndex >= 0 ? sheets_[static_cast<size_t>(sheetIndex)].Sheet : workbook_.GetFirstWorksheet();
+  if (!base || !IsNameFormula(*base, text, fdExcelA1)) return false;
+  TsDefinedNames& list = sheetIndex < 0 ? workbook_.DefinedNames : base->DefinedNames;
+  return list.AddFormula(name, text, base->GetIndex(), 0, 0) >= 0;
 }
 
 namespace {

@@ -89,6 +89,7 @@ class TsSpreadOOXMLReader : public TsCustomSpreadReader {
   void ReadSheetList(const pugi::xml_node& sheets);
   void ReadDefinedNames(const pugi::xml_node& names);
   void ReadDefinedName(const pugi::xml_node& node);
+  bool ReadFormulaName(const std::string& name, std::string_view text, int32_t sheetIndex);
   void ReadMetadata();
   void ReadCustomMetadata();
   void LogNotKept(std::string_view kind);

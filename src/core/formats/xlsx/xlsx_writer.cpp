@@ -18,6 +18,7 @@
 #include "formats/xml/xml_document.h"
 #include "formats/xml/xml_text.h"
 #include "formats/zip/zipper.h"
+#include "formula/name_formulas.h"
 #include "model/cell_references.h"
 #include "model/hyperlinks.h"
 #include "model/sheet_protection.h"
@@ -765,7 +766,7 @@ std::string TsSpreadOOXMLWriter::WorkbookPart() {
     names += '"';
     if (sheetIndex >= 0) names += fmt::format(" localSheetId=\"{}\"", sheetIndex);
     names += '>';
-    AppendXMLEscaped(names, DefinedNameText(workbook_, name));
+    AppendXMLEscaped(names, name.IsFormula() ? FormulaNameText(name) : DefinedNameText(workbook_, name));
     names += "</definedName>";
   };
   for (int32_t i = 0; i < workbook_.DefinedNames.Count(); ++i) addName(workbook_.DefinedNames.Item(i), -1);
@@ -944,6 +945,11 @@ const TsSpreadWriterClass& OOXMLWriterClass() {
       "TsSpreadOOXMLWriter",
       [](TsWorkbook& book) { return std::make_unique<TsSpreadOOXMLWriter>(book); }};
   return kClass;
+}
+
+// A name holding a formula, its relative references counted from A1 as XLSX files store them.
+std::string TsSpreadOOXMLWriter::FormulaNameText(const TsDefinedName& name) {
+  return NameFormulaText(workbook_, name, fdExcelA1, 0, 0);
 }
 
 }  // namespace cellora

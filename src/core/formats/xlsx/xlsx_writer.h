@@ -22,6 +22,7 @@ namespace cellora {
 
 class TsWorksheet;
 class TZipper;
+class TsDefinedName;
 
 class TsSpreadOOXMLWriter : public TsCustomSpreadWriter {
  public:
@@ -76,6 +77,7 @@ class TsSpreadOOXMLWriter : public TsCustomSpreadWriter {
   int32_t NumFormatId(const TsCellFormat& format) const;
 
   // --- parts (xlsx_writer.cpp)
+  std::string FormulaNameText(const TsDefinedName& name);
   TSheetParts SheetParts(TsWorksheet& sheet, int32_t index);
   TSheetParts KeptSheetParts(TsWorksheet& sheet, int32_t index);
   void AppendSheetPr(std::string& out, const TsWorksheet& sheet);

@@ -15,6 +15,8 @@ void RegisterInfoFunctions(TsFunctionRegistry& r);
 void RegisterDistributionFunctions(TsFunctionRegistry& r);
 void RegisterFinancialFunctions(TsFunctionRegistry& r);
 void RegisterEngineeringFunctions(TsFunctionRegistry& r);
+// Functions that answer with arrays (matrices.cpp), registered in their categories.
+void RegisterArrayFunctions(TsFunctionRegistry& r);
 
 // IFERROR over an array: each error replaced by the alternative (logical.cpp).
 void IfErrorOverArray(TsExpressionResult& result, TsLazyArguments& args);

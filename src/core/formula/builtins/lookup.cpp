@@ -143,7 +143,29 @@ void FnHyperlink(TResult& result, const TArgs& args) {
   result.StrValue = std::move(link);
 }
 
+// INDEX over an array value: one item, or a whole row or column when its index is 0.
+void IndexArray(TResult& result, const TArgs& args) {
+  const TsArrayValue& a = *args[0].Array;
+  int64_t row, col = -1;
+  if (!IntegerArg(args[1], row, result, 0, kMaxRows, errIllegalRef)) return;
+  if (!IsAbsent(args, 2) && !IntegerArg(args[2], col, result, 0, kMaxCols, errIllegalRef)) return;
+  if (col < 0) {
+    if (a.Rows == 1) col = row, row = 1;
+    else if (a.Cols == 1) col = 1;
+    else col = 0;
+  }
+  if (row > a.Rows || col > a.Cols) return MakeErrorResult(result, errIllegalRef);
+  if (row > 0 && col > 0) return ItemToResult(a.At(uint32_t(row - 1), uint32_t(col - 1)), result);
+  const uint32_t rows = row == 0 ? a.Rows : 1, cols = col == 0 ? a.Cols : 1;
+  auto out = std::make_shared<TsArrayValue>(rows, cols);
+  for (uint32_t r = 0; r < rows; ++r)
+    for (uint32_t c = 0; c < cols; ++c)
+      out->At(r, c) = a.At(row == 0 ? r : uint32_t(row - 1), col == 0 ? c : uint32_t(col - 1));
+  MakeArrayResult(result, std::move(out));
+}
+
 void FnIndex(TResult& result, const TArgs& args) {
+  if (args.size() >= 2 && args[0].ResultType == rtArray && args[0].Array) return IndexArray(result, args);
   TRect rect;
   if (args.size() < 2 || !RectOf(args[0], rect, result)) {
     if (args.size() < 2) MakeErrorResult(result, errArgError);

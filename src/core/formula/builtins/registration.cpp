@@ -14,6 +14,7 @@ void RegisterBuiltinFunctions(TsFunctionRegistry& r) {
   RegisterLookupFunctions(r);
   RegisterFinancialFunctions(r);
   RegisterEngineeringFunctions(r);
+  RegisterArrayFunctions(r);
 }
 
 }  // namespace cellora

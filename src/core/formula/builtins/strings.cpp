@@ -2,6 +2,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -515,6 +516,20 @@ class TRegex {
     return true;
   }
   pcre2_code* Code() const { return code_; }
+  // After a successful Match: the byte ranges of the capture groups (a group that took no part
+  // is an empty range).
+  std::vector<std::pair<size_t, size_t>> Groups() const {
+    std::vector<std::pair<size_t, size_t>> out;
+    uint32_t count = 0;
+    pcre2_pattern_info(code_, PCRE2_INFO_CAPTURECOUNT, &count);
+    const PCRE2_SIZE* v = pcre2_get_ovector_pointer(data_);
+    const uint32_t pairs = pcre2_get_ovector_count(data_);
+    for (uint32_t g = 1; g <= count; ++g) {
+      if (g >= pairs || v[2 * g] == PCRE2_UNSET) out.emplace_back(0, 0);
+      else out.emplace_back(v[2 * g], v[2 * g + 1]);
+    }
+    return out;
+  }
 
  private:
   pcre2_code* code_ = nullptr;
@@ -553,16 +568,33 @@ void FnRegexTest(TResult& result, const TScalar& a) {
   MakeBooleanResult(result, re.Match(a.Text(0), 0, s, e));
 }
 
+// Mode 0 the first match, 1 every match as a column, 2 the capture groups of the first match as
+// a row (the whole match when the pattern has no groups); #N/A without a match.
 void FnRegexExtract(TResult& result, const TScalar& a) {
   bool ignoreCase;
   if (!CaseFlag(a, 3, ignoreCase, result)) return;
-  // Modes 1 (all matches) and 2 (capture groups) answer with arrays.
-  if (a.Number(2, 0) != 0) return MakeErrorResult(result, errWrongType);
+  const double mode = a.Number(2, 0);
+  if (mode != 0 && mode != 1 && mode != 2) return MakeErrorResult(result, errWrongType);
   TRegex re(a.Text(1), ignoreCase);
   if (!re.Valid()) return MakeErrorResult(result, errWrongType);
-  size_t s, e;
-  if (!re.Match(a.Text(0), 0, s, e)) return MakeErrorResult(result, errArgError);
-  MakeStringResult(result, a.Text(0).substr(s, e - s));
+  const std::string& text = a.Text(0);
+  std::vector<std::pair<size_t, size_t>> parts;
+  if (mode == 1) {
+    parts = AllMatches(re, text);
+  } else {
+    size_t s, e;
+    if (re.Match(text, 0, s, e)) {
+      if (mode == 2) parts = re.Groups();
+      if (parts.empty()) parts.emplace_back(s, e);
+    }
+  }
+  if (parts.empty()) return MakeErrorResult(result, errArgError);
+  if (mode == 0) return MakeStringResult(result, text.substr(parts[0].first, parts[0].second - parts[0].first));
+  const uint32_t n = static_cast<uint32_t>(parts.size());
+  auto out = std::make_shared<TsArrayValue>(mode == 1 ? n : 1, mode == 1 ? 1 : n);
+  for (uint32_t i = 0; i < n; ++i)
+    out->Items[i] = TsArrayItem::OfText(text.substr(parts[i].first, parts[i].second - parts[i].first));
+  MakeArrayResult(result, std::move(out));
 }
 
 void FnRegexReplace(TResult& result, const TScalar& a) {
