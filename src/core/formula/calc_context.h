@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "formula/ai_answer_store.h"
 #include "formula/lookup_index.h"
 #include "model/workbook.h"
 
@@ -44,6 +45,9 @@ class TsCalcContext : public TsWorkbookCalcState {
   std::vector<TsFormulaAt> CycleMembers;
   std::unordered_set<const TsFormula*> InCycle;
   size_t CycleLogCount = 0;
+
+  // --- AI answers: the request behind each AI cell's answer and the one it would send now ---
+  TsAIAnswerStore AIAnswers;
 };
 
 // The workbook's calculation context, created on first use.
