@@ -194,3 +194,63 @@ TEST_F(AIFunctionsHookTest, FunctionsStopAnsweringThroughAClosedForm) {
 
 }  // namespace
 }  // namespace cellora::app::test
+
+namespace cellora::app::test {
+namespace {
+
+// An input edited while deferred leaves its AI cell stale: a mark in the grid, a hint, and a
+// command that asks again for those cells only.
+TEST_F(AIFunctionsHookTest, StaleCellsAreMarkedAndAskedAgainAlone) {
+  ASSERT_TRUE(RegisterAIFunctions(*form_));
+  form_->resize(900, 600);
+  form_->show();
+  form_->DeferCalculation = false;
+  server_.Enqueue(OllamaStream({"{\"result\": \"Paris\"}"}));
+  server_.Enqueue(OllamaStream({"{\"result\": \"French\"}"}));
+  Sheet().WriteText(0, 0, "France");
+  Sheet().WriteText(1, 0, "France");
+  Sheet().WriteFormula(0, 2, "=ASK_LOCAL1(A1,\"Capital?\")");
+  Sheet().WriteFormula(1, 2, "=ASK_LOCAL1(A2,\"Language?\")");
+  form_->RecalculateFormulas();
+  SettleAI();
+  ASSERT_EQ(Sheet().ReadAsText(0, 2), "Paris");
+  ASSERT_EQ(server_.Requests().size(), 2u);
+  TsWorksheetGrid& grid = *form_->WorksheetGrid;
+  EXPECT_EQ(grid.CellHint(grid.CellRect(0, 2).center()), QString());
+
+  form_->DeferCalculation = true;
+  Sheet().WriteText(0, 0, "Spain");
+  CalcFormulas(Book());
+  EXPECT_TRUE(IsStaleAICell(Sheet(), 0, 2));
+  EXPECT_FALSE(IsStaleAICell(Sheet(), 1, 2));
+  EXPECT_EQ(grid.CellHint(grid.CellRect(0, 2).center()),
+            QStringLiteral("The inputs of this AI cell changed since its answer was asked."));
+  EXPECT_EQ(grid.CellHint(grid.CellRect(1, 2).center()), QString());
+  // The mark: the top left corner of the stale cell only.
+  const QImage image = grid.viewport()->grab().toImage();
+  const QPoint corner = grid.CellRect(0, 2).topLeft() + QPoint(1, 1);
+  const QPoint other = grid.CellRect(1, 2).topLeft() + QPoint(1, 1);
+  EXPECT_EQ(image.pixelColor(corner), QColor(0xF0, 0x90, 0x00));
+  EXPECT_NE(image.pixelColor(other), QColor(0xF0, 0x90, 0x00));
+
+  server_.Enqueue(OllamaStream({"{\"result\": \"Madrid\"}"}));
+  form_->AcRecalculateStaleAICells->trigger();
+  SettleAI();
+  EXPECT_EQ(Sheet().ReadAsText(0, 2), "Madrid");
+  EXPECT_EQ(Sheet().ReadAsText(1, 2), "French");
+  EXPECT_EQ(server_.Requests().size(), 3u) << "only the stale cell was asked";
+  EXPECT_FALSE(IsStaleAICell(Sheet(), 0, 2));
+  EXPECT_TRUE(form_->DeferCalculation);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].Text, QStringLiteral("Range recalculation completed in 0 seconds."));
+  // Nothing stale: nothing sent, and the user is told why.
+  messages_.clear();
+  form_->AcRecalculateStaleAICells->trigger();
+  EXPECT_EQ(server_.Requests().size(), 3u);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].Text,
+            QStringLiteral("No AI cell is stale: every answer was asked with the inputs its cell has now."));
+}
+
+}  // namespace
+}  // namespace cellora::app::test

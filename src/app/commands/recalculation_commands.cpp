@@ -4,6 +4,7 @@
 #include <QAction>
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "ai/ai_functions.h"
 #include "ai_functions_hook.h"
@@ -14,6 +15,7 @@
 #include "edit/edit_session.h"
 #include "main_form.h"
 #include "message_box.h"
+#include "model/workbook.h"
 #include "model/worksheet.h"
 
 namespace cellora::app {
@@ -147,6 +149,49 @@ void TMainForm::RecalculateSelectedRange(const TGridRect& rect) {
     book.Options = options;
     DeferCalculation = defer;
   }
+  const int64_t end = MicrosecondClock();
+  busy.reset();
+  const QString elapsed = ElapsedTimeText(end - start);
+  if (failed)
+    ShowErrorMessage(FormatMessage(msg::kRangeRecalcFailed, elapsed), this);
+  else
+    ShowMessage(FormatMessage(msg::kRangeRecalcCompleted, elapsed), this);
+}
+
+void TMainForm::AcRecalculateStaleAICellsExecute() {
+  TsWorkbook* book = WorkbookSource->Workbook();
+  const std::vector<TsAICellAt> stale = book != nullptr ? StaleAICells(*book) : std::vector<TsAICellAt>();
+  if (stale.empty()) {
+    ShowMessage(QString::fromUtf8(msg::kNoStaleAICells), this);
+    return;
+  }
+  std::optional<TBusyCursor> busy(std::in_place);
+  const int64_t start = MicrosecondClock();
+  bool failed = false;
+  const TsWorkbookOptions options = book->Options;
+  const bool defer = DeferCalculation;
+  // Storing each result must not start a whole-workbook calculation.
+  book->Options.Exclude(boAutoCalc);
+  book->Options.Exclude(boCalcBeforeSaving);
+  DeferCalculation = false;
+  // An answer already held for a cell's new inputs is taken; the others are asked for.
+  BeginAIRun(*this);
+  try {
+    TsEditSession::TsBatch batch(WorkbookSource->Session());
+    WorkbookSource->Session().SetModified();
+    for (const TsAICellAt& at : stale) {
+      // The list holds sheets of this workbook only.
+      TsWorksheet* sheet = book->GetWorksheetByIndex(book->GetWorksheetIndex(at.Sheet));
+      PsFormula formula = sheet != nullptr ? sheet->Formulas.FindFormula(at.Row, at.Col) : nullptr;
+      if (formula) sheet->CalcFormula(*formula);
+    }
+    WorksheetGrid->Redraw();
+  } catch (...) {
+    ShowErrorMessage(QString::fromUtf8(msg::kErrorRecalculatingRange) + ExceptionText(), this);
+    failed = true;
+  }
+  book->Options = options;
+  DeferCalculation = defer;
   const int64_t end = MicrosecondClock();
   busy.reset();
   const QString elapsed = ElapsedTimeText(end - start);
