@@ -4,16 +4,20 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTabBar>
 #include <QTest>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "ai/ai_functions.h"
 #include "app_test_support.h"
+#include "controls/spreadsheet_inspector.h"
 #include "controls/workbook_source.h"
 #include "controls/worksheet_grid.h"
 #include "edit/edit_session.h"
 #include "fake_ai_server.h"
+#include "formats/workbook_io.h"
 #include "formula/calculation.h"
 #include "main_form.h"
 #include "model/workbook.h"
@@ -250,6 +254,81 @@ TEST_F(AIFunctionsHookTest, StaleCellsAreMarkedAndAskedAgainAlone) {
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].Text,
             QStringLiteral("No AI cell is stale: every answer was asked with the inputs its cell has now."));
+}
+
+}  // namespace
+}  // namespace cellora::app::test
+
+namespace cellora::app::test {
+namespace {
+
+// The inspector's value for `property`, or a null string when it has no such row.
+QString InspectorValue(TMainForm& form, const QString& property) {
+  for (int r = 0; r < form.Inspector->rowCount(); ++r)
+    if (form.Inspector->item(r, 0)->text() == property) return form.Inspector->item(r, 1)->text();
+  return {};
+}
+
+// Saved answers keep where they came from: after reopening, an AI cell whose inputs were edited
+// before saving is stale, an untouched one is not; the inspector shows the answer's provenance.
+TEST_F(AIFunctionsHookTest, StaleMarksAndProvenanceSurviveSaveAndOpen) {
+  ASSERT_TRUE(RegisterAIFunctions(*form_));
+  form_->DeferCalculation = false;
+  form_->AskLocalSettings.ApiModel = "llama-test";
+  server_.Enqueue(OllamaStream({"{\"result\": \"Paris\"}"}));
+  Sheet().WriteText(0, 0, "France");
+  Sheet().WriteFormula(0, 2, "=ASK_LOCAL1(A1,\"Capital?\")");
+  form_->RecalculateFormulas();
+  SettleAI();
+  ASSERT_EQ(Sheet().ReadAsText(0, 2), "Paris");
+
+  form_->InspectorTabs->setCurrentIndex(2);
+  form_->WorksheetGrid->MoveCurrentCell(form_->WorksheetGrid->SheetToGrid(0), form_->WorksheetGrid->SheetToGrid(2));
+  Sheet().ActiveCellRow = 0;
+  Sheet().ActiveCellCol = 2;
+  form_->Inspector->Refresh();
+  EXPECT_EQ(InspectorValue(*form_, QStringLiteral("AI service")), QStringLiteral("ASK_LOCAL"));
+  EXPECT_EQ(InspectorValue(*form_, QStringLiteral("AI model")), QStringLiteral("llama-test"));
+  EXPECT_EQ(InspectorValue(*form_, QStringLiteral("AI prompt")), QStringLiteral("Input: France; Instruction: Capital?"));
+  EXPECT_EQ(InspectorValue(*form_, QStringLiteral("AI answer")), QStringLiteral("Paris"));
+  EXPECT_TRUE(InspectorValue(*form_, QStringLiteral("AI latency")).endsWith(QStringLiteral(" ms")));
+  EXPECT_TRUE(InspectorValue(*form_, QStringLiteral("AI asked at")).endsWith(QStringLiteral(" UTC")));
+  EXPECT_EQ(InspectorValue(*form_, QStringLiteral("AI stale")), QStringLiteral("false"));
+
+  struct TCase {
+    const char* Extension;
+    TsSpreadsheetFormat Format;
+  };
+  for (const TCase& c : {TCase{"xlsx", sfOOXML}, TCase{"ods", sfOpenDocument}}) {
+    SCOPED_TRACE(c.Extension);
+    form_->DeferCalculation = true;
+    Sheet().WriteText(0, 0, "France");
+    CalcFormulas(Book());
+    ASSERT_FALSE(IsStaleAICell(Sheet(), 0, 2));
+    const std::string same = dir_.filePath(QStringLiteral("same.")).toStdString() + c.Extension;
+    WriteToFile(Book(), same, c.Format, true);
+    Sheet().WriteText(0, 0, "Spain");
+    CalcFormulas(Book());
+    ASSERT_TRUE(IsStaleAICell(Sheet(), 0, 2));
+    const std::string edited = dir_.filePath(QStringLiteral("edited.")).toStdString() + c.Extension;
+    WriteToFile(Book(), edited, c.Format, true);
+
+    for (const auto& [file, stale] : {std::pair{same, false}, std::pair{edited, true}}) {
+      TsWorkbook back;
+      back.Options.Include(boReadFormulas);
+      back.Options.Include(boAutoCalc);
+      ReadFromFile(back, file, c.Format);
+      TsWorksheet* sheet = back.GetFirstWorksheet();
+      ASSERT_NE(sheet, nullptr);
+      EXPECT_EQ(IsStaleAICell(*sheet, 0, 2), stale) << file;
+      const TsAICellState* state = FindAICell(*sheet, 0, 2);
+      ASSERT_NE(state, nullptr);
+      ASSERT_TRUE(state->Answer.has_value());
+      EXPECT_EQ(state->Answer->Answer, "Paris");
+      EXPECT_EQ(state->Answer->Request.Model, "llama-test");
+    }
+  }
+  EXPECT_EQ(server_.Requests().size(), 1u) << "opening a file sends nothing";
 }
 
 }  // namespace
