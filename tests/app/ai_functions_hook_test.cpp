@@ -12,6 +12,7 @@
 
 #include "ai/ai_functions.h"
 #include "app_test_support.h"
+#include "commands/ai_recalc_question.h"
 #include "controls/spreadsheet_inspector.h"
 #include "controls/workbook_source.h"
 #include "controls/worksheet_grid.h"
@@ -329,6 +330,83 @@ TEST_F(AIFunctionsHookTest, StaleMarksAndProvenanceSurviveSaveAndOpen) {
     }
   }
   EXPECT_EQ(server_.Requests().size(), 1u) << "opening a file sends nothing";
+}
+
+}  // namespace
+}  // namespace cellora::app::test
+
+namespace cellora::app::test {
+namespace {
+
+// "Recalculate Formulas" says what it would send and lets the user choose all, changed only or
+// nothing.
+TEST_F(AIFunctionsHookTest, RecalculatingAllAsksWhatToSendFirst) {
+  ASSERT_TRUE(RegisterAIFunctions(*form_));
+  form_->AskLocalSettings.ApiModel = "llama-test";
+  server_.SetDefaultReply(OllamaStream({"{\"result\": \"answer\"}"}));
+  QStringList asked;
+  TAIRecalcChoice reply = arcChangedOnly;
+  SetAIRecalcChoiceSink([&](const QString& text) {
+    asked << text;
+    return reply;
+  });
+  struct TSinkReset {
+    ~TSinkReset() {
+      SetAIRecalcChoiceSink({});
+      SetAIRecalcQuestionThreshold(20);
+    }
+  } reset;
+
+  // Nothing answered yet: asking all costs no more than asking what changed, below the threshold.
+  Sheet().WriteText(0, 0, "France");
+  for (uint32_t row = 0; row < 3; ++row)
+    Sheet().WriteFormula(row, 2, "=ASK_LOCAL1(A1,\"Question " + std::to_string(row) + "\")");
+  CalcFormulas(Book());
+  form_->AcRecalculateFormulas->trigger();
+  SettleAI();
+  EXPECT_TRUE(asked.isEmpty());
+  EXPECT_EQ(server_.Requests().size(), 3u);
+
+  // An input edited while deferred and a new cell: two of four need asking.
+  Sheet().WriteText(1, 0, "Spain");
+  Sheet().WriteFormula(1, 2, "=ASK_LOCAL1(A2,\"Question 1\")");
+  Sheet().WriteFormula(3, 2, "=ASK_LOCAL1(A1,\"Question 3\")");
+  CalcFormulas(Book());
+  ASSERT_TRUE(IsStaleAICell(Sheet(), 1, 2));
+  const QString question = QStringLiteral(
+      "Ask all 4 AI cells again (4 requests to local Ollama llama-test), or only the 2 whose inputs changed or "
+      "failed?");
+  reply = arcCancel;
+  messages_.clear();
+  form_->AcRecalculateFormulas->trigger();
+  ASSERT_EQ(asked, QStringList{question});
+  EXPECT_TRUE(messages_.empty()) << "cancelled: no run, no report";
+  EXPECT_EQ(Sheet().ReadAsText(3, 2), "Deferred");
+
+  reply = arcChangedOnly;
+  form_->AcRecalculateFormulas->trigger();
+  SettleAI();
+  EXPECT_EQ(server_.Requests().size(), 5u);
+  EXPECT_EQ(Sheet().ReadAsText(3, 2), "answer");
+  EXPECT_FALSE(IsStaleAICell(Sheet(), 1, 2));
+
+  reply = arcAll;
+  form_->AcRecalculateFormulas->trigger();
+  SettleAI();
+  EXPECT_EQ(asked.size(), 3);
+  EXPECT_EQ(asked.back(), QStringLiteral("Ask all 4 AI cells again (4 requests to local Ollama llama-test), or "
+                                         "only the 0 whose inputs changed or failed?"));
+  EXPECT_EQ(server_.Requests().size(), 9u) << "all four asked again";
+
+  // Past the threshold the question comes even when every cell needs asking.
+  SetAIRecalcQuestionThreshold(4);
+  TAIRecalcPlan plan;
+  plan.AllCells = plan.ChangedCells = 4;
+  EXPECT_TRUE(NeedsAIRecalcQuestion(plan));
+  plan.AllCells = plan.ChangedCells = 3;
+  EXPECT_FALSE(NeedsAIRecalcQuestion(plan));
+  plan.ChangedCells = 2;
+  EXPECT_TRUE(NeedsAIRecalcQuestion(plan));
 }
 
 }  // namespace

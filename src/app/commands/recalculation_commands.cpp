@@ -9,6 +9,7 @@
 #include "ai/ai_functions.h"
 #include "ai_functions_hook.h"
 #include "app_messages.h"
+#include "commands/ai_recalc_question.h"
 #include "commands/elapsed_time.h"
 #include "controls/workbook_source.h"
 #include "controls/worksheet_grid.h"
@@ -53,9 +54,18 @@ void TMainForm::RecalculateFormulas() {
 }
 
 void TMainForm::AcRecalculateFormulasExecute() {
+  TsWorkbook* book = WorkbookSource->Workbook();
+  // Say first what the AI cells would send: all of them again, or only what changed or failed.
+  TAIRecalcChoice choice = arcChangedOnly;
+  if (book != nullptr) {
+    const TAIRecalcPlan plan = PlanAIRecalculation(*book, *this);
+    if (NeedsAIRecalcQuestion(plan)) choice = AskAIRecalcChoice(plan, this);
+  }
+  if (choice == arcCancel) return;
+  TAIFunctions* ai = AIFunctionsOf(*this);
+  const bool refresh = choice == arcAll && ai != nullptr;
   std::optional<TBusyCursor> busy(std::in_place);
   const int64_t start = MicrosecondClock();
-  TsWorkbook* book = WorkbookSource->Workbook();
   const TsWorkbookOptions options = book ? book->Options : TsWorkbookOptions();
   const bool defer = DeferCalculation;
   QString failure;
@@ -65,10 +75,12 @@ void TMainForm::AcRecalculateFormulasExecute() {
       AcSettingsDeferCalculation->setChecked(false);
       if (book) book->Options.Include(boAutoCalc);
     }
+    if (refresh) ai->SetRefresh(true);
     RecalculateFormulas();
   } catch (...) {
     failure = ExceptionText();
   }
+  if (refresh) ai->SetRefresh(false);
   DeferCalculation = defer;
   if (book && book == WorkbookSource->Workbook()) book->Options = options;
   AcSettingsDeferCalculation->setChecked(defer);
