@@ -191,6 +191,7 @@ void TMainForm::CreateActions() {
   AcRecalculateFormulas = Action(QStringLiteral("AcRecalculateFormulas"));
   AcRecalculateSelectedCell = Action(QStringLiteral("AcRecalculateSelectedCell"));
   AcRecalculateSelectedRange = Action(QStringLiteral("AcRecalculateSelectedRange"));
+  AcRecalculateStaleAICells = Action(QStringLiteral("AcRecalculateStaleAICells"));
   AcSettingsDeferCalculation = Action(QStringLiteral("AcSettingsDeferCalculation"));
   AcPerplexitySettings = Action(QStringLiteral("AcPerplexitySettings"));
   AcAskLocalSettings = Action(QStringLiteral("AcAskLocalSettings"));
@@ -205,6 +206,7 @@ void TMainForm::CreateActions() {
   connect(AcRecalculateFormulas, &QAction::triggered, this, guarded(&TMainForm::AcRecalculateFormulasExecute));
   connect(AcRecalculateSelectedCell, &QAction::triggered, this, guarded(&TMainForm::AcRecalculateSelectedCellExecute));
   connect(AcRecalculateSelectedRange, &QAction::triggered, this, guarded(&TMainForm::AcRecalculateSelectedRangeExecute));
+  connect(AcRecalculateStaleAICells, &QAction::triggered, this, guarded(&TMainForm::AcRecalculateStaleAICellsExecute));
   connect(AcSettingsDeferCalculation, &QAction::triggered, this, guarded(&TMainForm::AcSettingsDeferCalculationExecute));
   connect(AcPerplexitySettings, &QAction::triggered, this, guarded(&TMainForm::AcPerplexitySettingsExecute));
   connect(AcAskLocalSettings, &QAction::triggered, this, guarded(&TMainForm::AcAskLocalSettingsExecute));

@@ -258,6 +258,8 @@ class TMainForm : public QMainWindow {
   void AcRecalculateFormulasExecute();
   void AcRecalculateSelectedCellExecute();
   void AcRecalculateSelectedRangeExecute();
+  // Asks again for the AI cells whose inputs changed since their answer was asked, and only them.
+  void AcRecalculateStaleAICellsExecute();
   void AcSettingsDeferCalculationExecute();
   void AcPerplexitySettingsExecute();
   void AcAskLocalSettingsExecute();
@@ -286,6 +288,7 @@ class TMainForm : public QMainWindow {
   QAction* AcRecalculateFormulas = nullptr;
   QAction* AcRecalculateSelectedCell = nullptr;
   QAction* AcRecalculateSelectedRange = nullptr;
+  QAction* AcRecalculateStaleAICells = nullptr;
   QAction* AcSettingsDeferCalculation = nullptr;
   QAction* AcPerplexitySettings = nullptr;
   QAction* AcAskLocalSettings = nullptr;

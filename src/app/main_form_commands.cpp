@@ -73,6 +73,8 @@ const std::vector<TCommandDef>& MainFormActionDefs() {
        kPlain, kReady},
       {"AcRecalculateSelectedRange", "Recalculate Selected Range", "Recalculate formulas in selected range",
        "", kPlain, kReady},
+      {"AcRecalculateStaleAICells", "Recalculate stale AI cells",
+       "Ask again only the AI cells whose inputs changed since their answer was asked", "", kPlain, kReady},
       // Row
       {"AcRowAdd", "Add row", "Add row", "", kPlain, kReady},
       {"AcRowDelete", "Delete row", "Delete row", "", kPlain, kReady},
@@ -208,7 +210,7 @@ const std::vector<TMenuDef>& MainMenuDefs() {
         Sep(), A("AcZoom100"), Sep(), A("AcZoom150"), A("AcZoom200"), A("AcZoom300"), Sep(), A("AcZoomMore"),
         End(), A("AcWorksheetShowGrid"), A("AcWorksheetShowHeaders"), A("AcShowPageBreaks"),
         A("AcWorksheetRTL"), Sep(), A("AcRecalculateFormulas"), A("AcRecalculateSelectedCell"),
-        A("AcRecalculateSelectedRange")}},
+        A("AcRecalculateSelectedRange"), A("AcRecalculateStaleAICells")}},
       {"MnuRow", "Row",
        {A("AcRowAdd"), A("AcRowDelete"), Sep(), A("AcHideRows"), A("AcShowRows"), Sep(), A("AcAddPageBreakRow"),
         A("AcRemovePageBreakRow"), Sep(), A("AcFrozenRows"), Sep(), A("AcRowHeight"), A("AcAutoRowHeights")}},

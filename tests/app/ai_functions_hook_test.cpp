@@ -4,16 +4,21 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTabBar>
 #include <QTest>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "ai/ai_functions.h"
 #include "app_test_support.h"
+#include "commands/ai_recalc_question.h"
+#include "controls/spreadsheet_inspector.h"
 #include "controls/workbook_source.h"
 #include "controls/worksheet_grid.h"
 #include "edit/edit_session.h"
 #include "fake_ai_server.h"
+#include "formats/workbook_io.h"
 #include "formula/calculation.h"
 #include "main_form.h"
 #include "model/workbook.h"
@@ -190,6 +195,218 @@ TEST_F(AIFunctionsHookTest, FunctionsStopAnsweringThroughAClosedForm) {
   CalcFormulas(book);
   EXPECT_EQ(sheet->ReadAsText(0, 0), "#APIERR: The AI functions have no host in this program");
   EXPECT_TRUE(server_.Requests().empty());
+}
+
+}  // namespace
+}  // namespace cellora::app::test
+
+namespace cellora::app::test {
+namespace {
+
+// An input edited while deferred leaves its AI cell stale: a mark in the grid, a hint, and a
+// command that asks again for those cells only.
+TEST_F(AIFunctionsHookTest, StaleCellsAreMarkedAndAskedAgainAlone) {
+  ASSERT_TRUE(RegisterAIFunctions(*form_));
+  form_->resize(900, 600);
+  form_->show();
+  form_->DeferCalculation = false;
+  server_.Enqueue(OllamaStream({"{\"result\": \"Paris\"}"}));
+  server_.Enqueue(OllamaStream({"{\"result\": \"French\"}"}));
+  Sheet().WriteText(0, 0, "France");
+  Sheet().WriteText(1, 0, "France");
+  Sheet().WriteFormula(0, 2, "=ASK_LOCAL1(A1,\"Capital?\")");
+  Sheet().WriteFormula(1, 2, "=ASK_LOCAL1(A2,\"Language?\")");
+  form_->RecalculateFormulas();
+  SettleAI();
+  ASSERT_EQ(Sheet().ReadAsText(0, 2), "Paris");
+  ASSERT_EQ(server_.Requests().size(), 2u);
+  TsWorksheetGrid& grid = *form_->WorksheetGrid;
+  EXPECT_EQ(grid.CellHint(grid.CellRect(0, 2).center()), QString());
+
+  form_->DeferCalculation = true;
+  Sheet().WriteText(0, 0, "Spain");
+  CalcFormulas(Book());
+  EXPECT_TRUE(IsStaleAICell(Sheet(), 0, 2));
+  EXPECT_FALSE(IsStaleAICell(Sheet(), 1, 2));
+  EXPECT_EQ(grid.CellHint(grid.CellRect(0, 2).center()),
+            QStringLiteral("The inputs of this AI cell changed since its answer was asked."));
+  EXPECT_EQ(grid.CellHint(grid.CellRect(1, 2).center()), QString());
+  // The mark: the top left corner of the stale cell only.
+  const QImage image = grid.viewport()->grab().toImage();
+  const QPoint corner = grid.CellRect(0, 2).topLeft() + QPoint(1, 1);
+  const QPoint other = grid.CellRect(1, 2).topLeft() + QPoint(1, 1);
+  EXPECT_EQ(image.pixelColor(corner), QColor(0xF0, 0x90, 0x00));
+  EXPECT_NE(image.pixelColor(other), QColor(0xF0, 0x90, 0x00));
+
+  server_.Enqueue(OllamaStream({"{\"result\": \"Madrid\"}"}));
+  form_->AcRecalculateStaleAICells->trigger();
+  SettleAI();
+  EXPECT_EQ(Sheet().ReadAsText(0, 2), "Madrid");
+  EXPECT_EQ(Sheet().ReadAsText(1, 2), "French");
+  EXPECT_EQ(server_.Requests().size(), 3u) << "only the stale cell was asked";
+  EXPECT_FALSE(IsStaleAICell(Sheet(), 0, 2));
+  EXPECT_TRUE(form_->DeferCalculation);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].Text, QStringLiteral("Range recalculation completed in 0 seconds."));
+  // Nothing stale: nothing sent, and the user is told why.
+  messages_.clear();
+  form_->AcRecalculateStaleAICells->trigger();
+  EXPECT_EQ(server_.Requests().size(), 3u);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].Text,
+            QStringLiteral("No AI cell is stale: every answer was asked with the inputs its cell has now."));
+}
+
+}  // namespace
+}  // namespace cellora::app::test
+
+namespace cellora::app::test {
+namespace {
+
+// The inspector's value for `property`, or a null string when it has no such row.
+QString InspectorValue(TMainForm& form, const QString& property) {
+  for (int r = 0; r < form.Inspector->rowCount(); ++r)
+    if (form.Inspector->item(r, 0)->text() == property) return form.Inspector->item(r, 1)->text();
+  return {};
+}
+
+// Saved answers keep where they came from: after reopening, an AI cell whose inputs were edited
+// before saving is stale, an untouched one is not; the inspector shows the answer's provenance.
+TEST_F(AIFunctionsHookTest, StaleMarksAndProvenanceSurviveSaveAndOpen) {
+  ASSERT_TRUE(RegisterAIFunctions(*form_));
+  form_->DeferCalculation = false;
+  form_->AskLocalSettings.ApiModel = "llama-test";
+  server_.Enqueue(OllamaStream({"{\"result\": \"Paris\"}"}));
+  Sheet().WriteText(0, 0, "France");
+  Sheet().WriteFormula(0, 2, "=ASK_LOCAL1(A1,\"Capital?\")");
+  form_->RecalculateFormulas();
+  SettleAI();
+  ASSERT_EQ(Sheet().ReadAsText(0, 2), "Paris");
+
+  form_->InspectorTabs->setCurrentIndex(2);
+  form_->WorksheetGrid->MoveCurrentCell(form_->WorksheetGrid->SheetToGrid(0), form_->WorksheetGrid->SheetToGrid(2));
+  Sheet().ActiveCellRow = 0;
+  Sheet().ActiveCellCol = 2;
+  form_->Inspector->Refresh();
+  EXPECT_EQ(InspectorValue(*form_, QStringLiteral("AI service")), QStringLiteral("ASK_LOCAL"));
+  EXPECT_EQ(InspectorValue(*form_, QStringLiteral("AI model")), QStringLiteral("llama-test"));
+  EXPECT_EQ(InspectorValue(*form_, QStringLiteral("AI prompt")), QStringLiteral("Input: France; Instruction: Capital?"));
+  EXPECT_EQ(InspectorValue(*form_, QStringLiteral("AI answer")), QStringLiteral("Paris"));
+  EXPECT_TRUE(InspectorValue(*form_, QStringLiteral("AI latency")).endsWith(QStringLiteral(" ms")));
+  EXPECT_TRUE(InspectorValue(*form_, QStringLiteral("AI asked at")).endsWith(QStringLiteral(" UTC")));
+  EXPECT_EQ(InspectorValue(*form_, QStringLiteral("AI stale")), QStringLiteral("false"));
+
+  struct TCase {
+    const char* Extension;
+    TsSpreadsheetFormat Format;
+  };
+  for (const TCase& c : {TCase{"xlsx", sfOOXML}, TCase{"ods", sfOpenDocument}}) {
+    SCOPED_TRACE(c.Extension);
+    form_->DeferCalculation = true;
+    Sheet().WriteText(0, 0, "France");
+    CalcFormulas(Book());
+    ASSERT_FALSE(IsStaleAICell(Sheet(), 0, 2));
+    const std::string same = dir_.filePath(QStringLiteral("same.")).toStdString() + c.Extension;
+    WriteToFile(Book(), same, c.Format, true);
+    Sheet().WriteText(0, 0, "Spain");
+    CalcFormulas(Book());
+    ASSERT_TRUE(IsStaleAICell(Sheet(), 0, 2));
+    const std::string edited = dir_.filePath(QStringLiteral("edited.")).toStdString() + c.Extension;
+    WriteToFile(Book(), edited, c.Format, true);
+
+    for (const auto& [file, stale] : {std::pair{same, false}, std::pair{edited, true}}) {
+      TsWorkbook back;
+      back.Options.Include(boReadFormulas);
+      back.Options.Include(boAutoCalc);
+      ReadFromFile(back, file, c.Format);
+      TsWorksheet* sheet = back.GetFirstWorksheet();
+      ASSERT_NE(sheet, nullptr);
+      EXPECT_EQ(IsStaleAICell(*sheet, 0, 2), stale) << file;
+      const TsAICellState* state = FindAICell(*sheet, 0, 2);
+      ASSERT_NE(state, nullptr);
+      ASSERT_TRUE(state->Answer.has_value());
+      EXPECT_EQ(state->Answer->Answer, "Paris");
+      EXPECT_EQ(state->Answer->Request.Model, "llama-test");
+    }
+  }
+  EXPECT_EQ(server_.Requests().size(), 1u) << "opening a file sends nothing";
+}
+
+}  // namespace
+}  // namespace cellora::app::test
+
+namespace cellora::app::test {
+namespace {
+
+// "Recalculate Formulas" says what it would send and lets the user choose all, changed only or
+// nothing.
+TEST_F(AIFunctionsHookTest, RecalculatingAllAsksWhatToSendFirst) {
+  ASSERT_TRUE(RegisterAIFunctions(*form_));
+  form_->AskLocalSettings.ApiModel = "llama-test";
+  server_.SetDefaultReply(OllamaStream({"{\"result\": \"answer\"}"}));
+  QStringList asked;
+  TAIRecalcChoice reply = arcChangedOnly;
+  SetAIRecalcChoiceSink([&](const QString& text) {
+    asked << text;
+    return reply;
+  });
+  struct TSinkReset {
+    ~TSinkReset() {
+      SetAIRecalcChoiceSink({});
+      SetAIRecalcQuestionThreshold(20);
+    }
+  } reset;
+
+  // Nothing answered yet: asking all costs no more than asking what changed, below the threshold.
+  Sheet().WriteText(0, 0, "France");
+  for (uint32_t row = 0; row < 3; ++row)
+    Sheet().WriteFormula(row, 2, "=ASK_LOCAL1(A1,\"Question " + std::to_string(row) + "\")");
+  CalcFormulas(Book());
+  form_->AcRecalculateFormulas->trigger();
+  SettleAI();
+  EXPECT_TRUE(asked.isEmpty());
+  EXPECT_EQ(server_.Requests().size(), 3u);
+
+  // An input edited while deferred and a new cell: two of four need asking.
+  Sheet().WriteText(1, 0, "Spain");
+  Sheet().WriteFormula(1, 2, "=ASK_LOCAL1(A2,\"Question 1\")");
+  Sheet().WriteFormula(3, 2, "=ASK_LOCAL1(A1,\"Question 3\")");
+  CalcFormulas(Book());
+  ASSERT_TRUE(IsStaleAICell(Sheet(), 1, 2));
+  const QString question = QStringLiteral(
+      "Ask all 4 AI cells again (4 requests to local Ollama llama-test), or only the 2 whose inputs changed or "
+      "failed?");
+  reply = arcCancel;
+  messages_.clear();
+  form_->AcRecalculateFormulas->trigger();
+  ASSERT_EQ(asked, QStringList{question});
+  EXPECT_TRUE(messages_.empty()) << "cancelled: no run, no report";
+  EXPECT_EQ(Sheet().ReadAsText(3, 2), "Deferred");
+
+  reply = arcChangedOnly;
+  form_->AcRecalculateFormulas->trigger();
+  SettleAI();
+  EXPECT_EQ(server_.Requests().size(), 5u);
+  EXPECT_EQ(Sheet().ReadAsText(3, 2), "answer");
+  EXPECT_FALSE(IsStaleAICell(Sheet(), 1, 2));
+
+  reply = arcAll;
+  form_->AcRecalculateFormulas->trigger();
+  SettleAI();
+  EXPECT_EQ(asked.size(), 3);
+  EXPECT_EQ(asked.back(), QStringLiteral("Ask all 4 AI cells again (4 requests to local Ollama llama-test), or "
+                                         "only the 0 whose inputs changed or failed?"));
+  EXPECT_EQ(server_.Requests().size(), 9u) << "all four asked again";
+
+  // Past the threshold the question comes even when every cell needs asking.
+  SetAIRecalcQuestionThreshold(4);
+  TAIRecalcPlan plan;
+  plan.AllCells = plan.ChangedCells = 4;
+  EXPECT_TRUE(NeedsAIRecalcQuestion(plan));
+  plan.AllCells = plan.ChangedCells = 3;
+  EXPECT_FALSE(NeedsAIRecalcQuestion(plan));
+  plan.ChangedCells = 2;
+  EXPECT_TRUE(NeedsAIRecalcQuestion(plan));
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ TEST_F(MainForm, MenusInTheirOrderWithTheCommandsOfThisWindow) {
       {"AcRecalculateFormulas", "Recalculate Formulas", true},
       {"AcRecalculateSelectedCell", "Recalculate Selected Cell", true},
       {"AcRecalculateSelectedRange", "Recalculate Selected Range", true},
+      {"AcRecalculateStaleAICells", "Recalculate stale AI cells", true},
       {"AcSettingsDeferCalculation", "Defer Formula Calculation", true},
       {"AcPerplexitySettings", "Perplexity AI API Settings", true},
       {"AcAskLocalSettings", "Local AI API Settings", true},

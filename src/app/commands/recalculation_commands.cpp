@@ -4,16 +4,19 @@
 #include <QAction>
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "ai/ai_functions.h"
 #include "ai_functions_hook.h"
 #include "app_messages.h"
+#include "commands/ai_recalc_question.h"
 #include "commands/elapsed_time.h"
 #include "controls/workbook_source.h"
 #include "controls/worksheet_grid.h"
 #include "edit/edit_session.h"
 #include "main_form.h"
 #include "message_box.h"
+#include "model/workbook.h"
 #include "model/worksheet.h"
 
 namespace cellora::app {
@@ -51,9 +54,18 @@ void TMainForm::RecalculateFormulas() {
 }
 
 void TMainForm::AcRecalculateFormulasExecute() {
+  TsWorkbook* book = WorkbookSource->Workbook();
+  // Say first what the AI cells would send: all of them again, or only what changed or failed.
+  TAIRecalcChoice choice = arcChangedOnly;
+  if (book != nullptr) {
+    const TAIRecalcPlan plan = PlanAIRecalculation(*book, *this);
+    if (NeedsAIRecalcQuestion(plan)) choice = AskAIRecalcChoice(plan, this);
+  }
+  if (choice == arcCancel) return;
+  TAIFunctions* ai = AIFunctionsOf(*this);
+  const bool refresh = choice == arcAll && ai != nullptr;
   std::optional<TBusyCursor> busy(std::in_place);
   const int64_t start = MicrosecondClock();
-  TsWorkbook* book = WorkbookSource->Workbook();
   const TsWorkbookOptions options = book ? book->Options : TsWorkbookOptions();
   const bool defer = DeferCalculation;
   QString failure;
@@ -63,10 +75,12 @@ void TMainForm::AcRecalculateFormulasExecute() {
       AcSettingsDeferCalculation->setChecked(false);
       if (book) book->Options.Include(boAutoCalc);
     }
+    if (refresh) ai->SetRefresh(true);
     RecalculateFormulas();
   } catch (...) {
     failure = ExceptionText();
   }
+  if (refresh) ai->SetRefresh(false);
   DeferCalculation = defer;
   if (book && book == WorkbookSource->Workbook()) book->Options = options;
   AcSettingsDeferCalculation->setChecked(defer);
@@ -147,6 +161,49 @@ void TMainForm::RecalculateSelectedRange(const TGridRect& rect) {
     book.Options = options;
     DeferCalculation = defer;
   }
+  const int64_t end = MicrosecondClock();
+  busy.reset();
+  const QString elapsed = ElapsedTimeText(end - start);
+  if (failed)
+    ShowErrorMessage(FormatMessage(msg::kRangeRecalcFailed, elapsed), this);
+  else
+    ShowMessage(FormatMessage(msg::kRangeRecalcCompleted, elapsed), this);
+}
+
+void TMainForm::AcRecalculateStaleAICellsExecute() {
+  TsWorkbook* book = WorkbookSource->Workbook();
+  const std::vector<TsAICellAt> stale = book != nullptr ? StaleAICells(*book) : std::vector<TsAICellAt>();
+  if (stale.empty()) {
+    ShowMessage(QString::fromUtf8(msg::kNoStaleAICells), this);
+    return;
+  }
+  std::optional<TBusyCursor> busy(std::in_place);
+  const int64_t start = MicrosecondClock();
+  bool failed = false;
+  const TsWorkbookOptions options = book->Options;
+  const bool defer = DeferCalculation;
+  // Storing each result must not start a whole-workbook calculation.
+  book->Options.Exclude(boAutoCalc);
+  book->Options.Exclude(boCalcBeforeSaving);
+  DeferCalculation = false;
+  // An answer already held for a cell's new inputs is taken; the others are asked for.
+  BeginAIRun(*this);
+  try {
+    TsEditSession::TsBatch batch(WorkbookSource->Session());
+    WorkbookSource->Session().SetModified();
+    for (const TsAICellAt& at : stale) {
+      // The list holds sheets of this workbook only.
+      TsWorksheet* sheet = book->GetWorksheetByIndex(book->GetWorksheetIndex(at.Sheet));
+      PsFormula formula = sheet != nullptr ? sheet->Formulas.FindFormula(at.Row, at.Col) : nullptr;
+      if (formula) sheet->CalcFormula(*formula);
+    }
+    WorksheetGrid->Redraw();
+  } catch (...) {
+    ShowErrorMessage(QString::fromUtf8(msg::kErrorRecalculatingRange) + ExceptionText(), this);
+    failed = true;
+  }
+  book->Options = options;
+  DeferCalculation = defer;
   const int64_t end = MicrosecondClock();
   busy.reset();
   const QString elapsed = ElapsedTimeText(end - start);

@@ -1,7 +1,12 @@
 #include "controls/spreadsheet_inspector.h"
 
+#include <QDateTime>
 #include <QHeaderView>
+#include <QTimeZone>
+#include <utility>
+#include <vector>
 
+#include "ai/ai_functions.h"
 #include "controls/workbook_source.h"
 #include "model/cell_references.h"
 #include "model/hyperlinks.h"
@@ -24,6 +29,31 @@ QString ColorText(TsColor color) {
   if (color == scTransparent) return QStringLiteral("scTransparent");
   if (color == scNotDefined) return QStringLiteral("scNotDefined");
   return QStringLiteral("$%1").arg(color, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+// Where the AI cell's answer came from, and what the cell would ask now.
+std::vector<std::pair<QString, QString>> AICellRows(const TsAICellState& state, bool stale) {
+  std::vector<std::pair<QString, QString>> rows;
+  const TsAIAnswerRecord* answer = state.Answer ? &*state.Answer : nullptr;
+  const TsAIRequestInfo* request = answer != nullptr ? &answer->Request : state.Current ? &*state.Current : nullptr;
+  if (request == nullptr) return rows;
+  rows.emplace_back(QStringLiteral("AI service"), Q(request->Service));
+  rows.emplace_back(QStringLiteral("AI model"), Q(request->Model));
+  QString asked = QStringLiteral("not asked"), latency;
+  if (answer != nullptr) {
+    asked = answer->AskedAt > 0
+                ? QDateTime::fromSecsSinceEpoch(answer->AskedAt, QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'"))
+                : QStringLiteral("unknown");
+    latency = answer->LatencyMs >= 0 ? QStringLiteral("%1 ms").arg(answer->LatencyMs) : QStringLiteral("unknown");
+  }
+  rows.emplace_back(QStringLiteral("AI asked at"), asked);
+  rows.emplace_back(QStringLiteral("AI latency"), latency);
+  // The prompt the cell sends when it is asked again; the one answered when that differs.
+  rows.emplace_back(QStringLiteral("AI prompt"), Q(state.Current ? state.Current->Prompt : request->Prompt));
+  if (stale && answer != nullptr) rows.emplace_back(QStringLiteral("AI prompt answered"), Q(answer->Request.Prompt));
+  rows.emplace_back(QStringLiteral("AI answer"), answer != nullptr ? Q(answer->Answer) : QString());
+  rows.emplace_back(QStringLiteral("AI stale"), YesNo(stale));
+  return rows;
 }
 
 }  // namespace
@@ -154,6 +184,8 @@ void TsSpreadsheetInspector::FillCellValue() {
   Add(QStringLiteral("Comment"), Q(sheet->ReadComment(cell)));
   Add(QStringLiteral("Hyperlink"), sheet->HasHyperlink(cell) ? Q(MaskHyperlinkPassword(sheet->ReadHyperlink(cell).Target)) : QString());
   Add(QStringLiteral("Merged"), YesNo(sheet->IsMerged(cell)));
+  if (const TsAICellState* ai = FindAICell(*sheet, row, col))
+    for (const auto& [property, value] : AICellRows(*ai, IsStaleAICell(*sheet, row, col))) Add(property, value);
 }
 
 void TsSpreadsheetInspector::FillCellProperties() {

@@ -7,6 +7,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "ai/ai_functions.h"
+#include "app_messages.h"
 #include "controls/workbook_source.h"
 #include "controls/worksheet_grid.h"
 #include "edit/cell_commands.h"
@@ -289,6 +291,11 @@ QString TsWorksheetGrid::CellHint(const QPoint& pos) {
   if (!sheet || !CellAt(pos, row, col) || row < 0 || col < 0) return {};
   const TCell* cell = sheet->FindCell(static_cast<uint32_t>(row), static_cast<uint32_t>(col));
   if (!cell) return {};
+  if (cell->Flags.Contains(cfHasFormula) && IsStaleAICell(*sheet, cell->Row, cell->Col)) {
+    const QString stale = QString::fromUtf8(msg::kAIStaleHint);
+    if (!cell->Flags.Contains(cfHasComment)) return stale;
+    return stale + QStringLiteral("\n\n") + QString::fromStdString(sheet->ReadComment(cell));
+  }
   if (cell->Flags.Contains(cfHasComment)) return QString::fromStdString(sheet->ReadComment(cell));
   if (sheet->HasHyperlink(cell)) {
     const TsHyperlink link = sheet->ReadHyperlink(cell);

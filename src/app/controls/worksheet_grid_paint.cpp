@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "ai/ai_functions.h"
 #include "controls/worksheet_grid.h"
 #include "model/cell_references.h"
 #include "model/worksheet.h"
@@ -25,6 +26,7 @@ const QColor kHeaderLineColor(0xA8, 0xA8, 0xA8);
 const QColor kSelectionFill(0x33, 0x77, 0xCC, 0x30);
 const QColor kSelectionFrame(0x1F, 0x5F, 0xB0);
 const QColor kFrozenLineColor(0x60, 0x60, 0x60);
+const QColor kStaleMarkColor(0xF0, 0x90, 0x00);
 
 QColor ToQColor(TsColor color) {
   return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
@@ -196,6 +198,26 @@ struct TsWorksheetGrid::TPainter {
       if (item.Format) Borders(*item.Format, item.Rect);
     for (const TItem& item : items)
       if (item.Cell && item.Cell->Flags.Contains(cfHasComment)) CommentMark(item.Rect);
+    for (const TItem& item : items)
+      if (IsStale(item.Cell)) StaleMark(item.Rect);
+  }
+
+  bool IsStale(const TCell* cell) const {
+    return cell != nullptr && cell->Flags.Contains(cfHasFormula) && IsStaleAICell(sheet, cell->Row, cell->Col);
+  }
+
+  // An AI cell whose answer was asked with other inputs: an orange triangle in the top left
+  // corner (the top right one belongs to comments).
+  void StaleMark(const QRect& rect) {
+    const int size = std::max(4, std::min({8, rect.width() / 3, rect.height() / 3}));
+    const int left = rect.left(), top = rect.top();
+    const QPoint corner[3] = {QPoint(left, top), QPoint(left + size, top), QPoint(left, top + size)};
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kStaleMarkColor);
+    p.drawPolygon(corner, 3);
+    p.restore();
   }
 
   // The usual red triangle in the top right corner of a cell with a comment.
@@ -224,6 +246,7 @@ struct TsWorksheetGrid::TPainter {
       if (cell) Text(*cell, format, rect, 0, false);
       if (format) Borders(*format, rect);
       if (cell && cell->Flags.Contains(cfHasComment)) CommentMark(rect);
+      if (IsStale(cell)) StaleMark(rect);
     }
   }
 

@@ -12,6 +12,7 @@
 #include "ai/ollama_client.h"
 #include "ai/perplexity_client.h"
 #include "base/messages.h"
+#include "formula/calc_context.h"
 #include "formula/calculation.h"
 #include "formula/function_registry.h"
 #include "model/workbook.h"
@@ -102,6 +103,10 @@ bool ShowsError(const TCell* cell, TsExpressionResult& out) {
   return true;
 }
 
+int64_t UnixSecondsNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 std::string SheetList(const TsWorkbook& book) {
   std::string list;
   for (int32_t i = 0; i < book.GetWorksheetCount(); ++i)
@@ -110,6 +115,26 @@ std::string SheetList(const TsWorkbook& book) {
 }
 
 }  // namespace
+
+const TsAICellState* FindAICell(const TsWorksheet& sheet, uint32_t row, uint32_t col) {
+  const TsWorkbook* book = sheet.Workbook();
+  if (book == nullptr || !book->CalcState || !HoldsAIFormula(sheet, row, col)) return nullptr;
+  return static_cast<const TsCalcContext&>(*book->CalcState).AIAnswers.Find(&sheet, row, col);
+}
+
+bool IsStaleAICell(const TsWorksheet& sheet, uint32_t row, uint32_t col) {
+  const TsWorkbook* book = sheet.Workbook();
+  return book != nullptr && book->CalcState && HoldsAIFormula(sheet, row, col) &&
+         static_cast<const TsCalcContext&>(*book->CalcState).AIAnswers.IsStale(&sheet, row, col);
+}
+
+std::vector<TsAICellAt> StaleAICells(const TsWorkbook& book) {
+  std::vector<TsAICellAt> stale;
+  if (!book.CalcState) return stale;
+  for (const TsAICellAt& at : static_cast<const TsCalcContext&>(*book.CalcState).AIAnswers.StaleCells(book))
+    if (HoldsAIFormula(*at.Sheet, at.Row, at.Col)) stale.push_back(at);
+  return stale;
+}
 
 struct TAIFunctions::TCall {
   TAIService Service;
@@ -276,6 +301,20 @@ std::string TAIFunctions::RequestKey(const TCall& call) const {
                      call.Instruction);
 }
 
+TsAIRequestInfo TAIFunctions::RequestInfo(const TCall& call) const {
+  const std::string& model = call.Service == aisPerplexity ? PerplexitySettings.ApiModel
+                             : call.Service == aisAskLocal ? AskLocalSettings.ApiModel
+                                                           : AskRemoteSettings.ApiModel;
+  return {RawFormulaFamily(call.Service), model, call.Input + "; " + call.Instruction,
+          AIRequestHash(RequestKey(call))};
+}
+
+void TAIFunctions::RecordAnswer(const TCall& call, TsWorksheet* sheet, uint32_t row, uint32_t col,
+                                const std::string& answer, int64_t askedAt, int64_t latencyMs) {
+  if (sheet == nullptr) return;
+  CalcContextOf(sheet->Book()).AIAnswers.SetAnswer(sheet, row, col, {RequestInfo(call), answer, askedAt, latencyMs});
+}
+
 size_t TAIFunctions::CollectResults() {
   if (queue_ == nullptr) return 0;
   std::vector<TAIResult> results = queue_->TakeResults();
@@ -291,6 +330,8 @@ size_t TAIFunctions::CollectResults() {
     stored.Cancelled = false;
     stored.Text = stored.Failed ? msg::kAIErrorPrefix + r.Response.Error : r.Response.Content;
     stored.Run = run_;
+    stored.LatencyMs = r.Latency.count();
+    stored.AskedAt = UnixSecondsNow() - r.Latency.count() / 1000;
     DebugLog(stored.Failed ? "API error: " + r.Response.Error : "Successful API response: " + r.Response.Content);
   }
   return results.size();
@@ -325,7 +366,10 @@ bool TAIFunctions::AnswerFromQueue(const TCall& call, const std::string& rawForm
     if (!stored.Failed && !stored.Cancelled) {
       ++fromCacheCount_;
       MakeStringResult(result, stored.Text);
-      if (calcSheet != nullptr) FormulaCache.SetAnswer(sheet, row, col, rawFormula, result);
+      if (calcSheet != nullptr) {
+        FormulaCache.SetAnswer(sheet, row, col, rawFormula, result);
+        RecordAnswer(call, sheet, row, col, stored.Text, stored.AskedAt, stored.LatencyMs);
+      }
       return true;
     }
     if (current && stored.Failed) {
@@ -377,6 +421,7 @@ void TAIFunctions::PruneCacheIfSheetsChanged(const TsWorksheet& sheet) {
   std::string sheets = SheetList(*book);
   if (sheets == knownSheets_) return;
   FormulaCache.Prune(*book);
+  if (book->CalcState) static_cast<TsCalcContext&>(*book->CalcState).AIAnswers.Prune(*book);
   knownSheets_ = std::move(sheets);
 }
 
@@ -394,6 +439,8 @@ void TAIFunctions::Answer(const TCall& call, const std::string& rawFormula, TsEx
   }
   // Only the result of the cell's own formula counts as that cell's answer.
   TsWorksheet* calcSheet = CurrentFormulaSheet();
+  if (calcSheet != nullptr && hasCell)
+    CalcContextOf(sheet->Book()).AIAnswers.SetCurrent(sheet, row, col, RequestInfo(call));
   if (calcSheet != nullptr && calcSheet->Book().IsCalculatingAfterRead()) {
     // Opening a file must neither spend credit nor send its cells anywhere: keep what it stored.
     DebugLog(name + ": Calculation deferred while the file is read.");
@@ -428,13 +475,22 @@ void TAIFunctions::Answer(const TCall& call, const std::string& rawFormula, TsEx
     if (answer != nullptr) {
       DebugLog(name + ": Previous answer kept.");
       result = *answer;
+      if (result.ResultType == rtString) {
+        const auto held = answers_.find(RequestKey(call));
+        const bool known = held != answers_.end() && held->second.Text == result.StrValue;
+        RecordAnswer(call, sheet, row, col, result.StrValue, known ? held->second.AskedAt : 0,
+                     known ? held->second.LatencyMs : -1);
+      }
     } else if (!(sameQuery && calcSheet != nullptr && ShowsError(calcSheet->FindCell(row, col), result))) {
       // An error stays until the cell is asked again: it tells why there is no answer.
       MakeStringResult(result, msg::kAIDeferred);
     }
     return;
   }
+  const int64_t askedAt = UnixSecondsNow();
+  const auto sent = std::chrono::steady_clock::now();
   const TAIResponse response = Attempt(call, AttemptLimit(call.Service));
+  const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
   if (!response.Error.empty()) {
     DebugLog(name + ": API error: " + response.Error);
     MakeStringResult(result, msg::kAIErrorPrefix + response.Error);
@@ -442,7 +498,10 @@ void TAIFunctions::Answer(const TCall& call, const std::string& rawFormula, TsEx
   }
   DebugLog(name + ": Successful API response: " + response.Content);
   MakeStringResult(result, response.Content);
-  if (calcSheet != nullptr) FormulaCache.SetAnswer(sheet, row, col, rawFormula, result);
+  if (calcSheet != nullptr) {
+    FormulaCache.SetAnswer(sheet, row, col, rawFormula, result);
+    RecordAnswer(call, sheet, row, col, response.Content, askedAt, latency.count());
+  }
 }
 
 void TAIFunctions::Evaluate(TAIService service, int inputCount, std::string_view name, TsExpressionResult& result,

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 #include <string_view>
 
 #include "ai/ai_request_queue.h"
@@ -17,12 +18,14 @@
 #include "ai/ai_settings.h"
 #include "ai/ai_transport.h"
 #include "ai/formula_cache.h"
+#include "formula/ai_answer_store.h"
 #include "formula/expression_result.h"
 
 namespace cellora {
 
 class TClock;
 class TsWorksheet;
+class TsWorkbook;
 
 // What the functions need to know of the program that evaluates them.
 class TAIFunctionsHost {
@@ -36,6 +39,14 @@ class TAIFunctionsHost {
 
 // What an AI cell shows while its answer is on its way.
 inline constexpr const char* kAIPendingText = "Pending";
+
+// The AI cell's answer record and current request; nullptr when the cell holds no AI formula
+// or was never calculated.
+const TsAICellState* FindAICell(const TsWorksheet& sheet, uint32_t row, uint32_t col);
+// The AI cell shows an answer to other inputs than those it has now.
+bool IsStaleAICell(const TsWorksheet& sheet, uint32_t row, uint32_t col);
+// Every stale AI cell of the workbook, sheet by sheet.
+std::vector<TsAICellAt> StaleAICells(const TsWorkbook& book);
 
 class TAIFunctions {
  public:
@@ -129,9 +140,15 @@ class TAIFunctions {
     bool Failed = false;
     bool Cancelled = false;
     uint64_t Run = 0;  // the run that produced it
+    int64_t AskedAt = 0;     // Unix time in seconds
+    int64_t LatencyMs = -1;
   };
   std::string RequestKey(const TCall& call) const;
   TAISend MakeSend(const TCall& call) const;
+  TsAIRequestInfo RequestInfo(const TCall& call) const;
+  // Files the answer the cell now shows under the request that produced it.
+  void RecordAnswer(const TCall& call, TsWorksheet* sheet, uint32_t row, uint32_t col, const std::string& answer,
+                    int64_t askedAt, int64_t latencyMs);
   bool AnswerFromQueue(const TCall& call, const std::string& rawFormula, TsWorksheet* sheet, uint32_t row,
                        uint32_t col, bool mayAsk, TsExpressionResult& result);
 

@@ -12,6 +12,7 @@
 #include "base/exceptions.h"
 #include "base/messages.h"
 #include "formats/registry.h"
+#include "formula/calc_context.h"
 #include "model/workbook.h"
 
 namespace cellora {
@@ -66,11 +67,15 @@ std::unique_ptr<TsWorkbook> NewScratchWorkbook(const TsWorkbook& book) {
 void CommitReadContent(TsWorkbook& book, TsSpreadFormatID id, const TReadAction& action) {
   std::unique_ptr<TsWorkbook> scratch = NewScratchWorkbook(book);
   RunRead(*scratch, id, action);
+  // The AI answer records name the sheets, which move over whole; the calculation state does not.
+  TsAIAnswerStore aiAnswers;
+  if (scratch->CalcState) aiAnswers = std::move(CalcContextOf(*scratch).AIAnswers);
   {
     // The sheets move over whole, with the bounds RunRead found for them.
     TsNotificationGuard quiet(book);
     book.TakeContentFrom(*scratch);
   }
+  if (!aiAnswers.Cells().empty()) CalcContextOf(book).AIAnswers = std::move(aiAnswers);
   if (book.Options.Contains(boAutoCalc)) book.CalcFormulasAfterReading();
   book.FileFormatID = id;
   if (book.OnOpenWorkbook) book.OnOpenWorkbook(book);

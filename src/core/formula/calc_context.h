@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "formula/ai_answer_store.h"
 #include "formula/formula_groups.h"
 #include "formula/lookup_index.h"
 #include "model/workbook.h"
@@ -64,6 +65,9 @@ class TsCalcContext : public TsWorkbookCalcState {
     bool Busy = false;  // being evaluated: a name that reads itself is a cycle
   };
   std::unordered_map<const TsDefinedName*, TsNameFormula> NameFormulas;
+
+  // --- AI answers: the request behind each AI cell's answer and the one it would send now ---
+  TsAIAnswerStore AIAnswers;
 };
 
 // The workbook's calculation context, created on first use.

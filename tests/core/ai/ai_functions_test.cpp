@@ -634,3 +634,94 @@ TEST_F(QueuedAIFunctions, CalculatingForArrivedAnswersAsksOnlyForWaitingCells) {
 
 }  // namespace
 }  // namespace cellora
+
+namespace cellora {
+namespace {
+
+// A cell is stale while the answer it holds was asked with other inputs than it has now.
+TEST_F(AIFunctions, AnInputEditedWhileDeferredLeavesTheCellStaleUntilItIsAskedAgain) {
+  sheet->WriteText(0, 0, "France");
+  server.Enqueue(LocalAnswer("Paris"));
+  EXPECT_EQ(Calc("=ASK_LOCAL1(A1,\"Capital?\")"), "Paris");
+  EXPECT_FALSE(IsStaleAICell(*sheet, 0, 2));
+  const TsAICellState* state = FindAICell(*sheet, 0, 2);
+  ASSERT_NE(state, nullptr);
+  ASSERT_TRUE(state->Answer.has_value());
+  EXPECT_EQ(state->Answer->Request.Service, "ASK_LOCAL");
+  EXPECT_EQ(state->Answer->Request.Model, local.ApiModel);
+  EXPECT_EQ(state->Answer->Request.Prompt, "Input: France; Instruction: Capital?");
+  EXPECT_EQ(state->Answer->Answer, "Paris");
+  EXPECT_GT(state->Answer->AskedAt, 0);
+  EXPECT_GE(state->Answer->LatencyMs, 0);
+
+  defer = true;
+  sheet->WriteText(7, 7, "unrelated");
+  CalcFormulas(book);
+  EXPECT_FALSE(IsStaleAICell(*sheet, 0, 2));
+  sheet->WriteText(0, 0, "Spain");
+  CalcFormulas(book);
+  EXPECT_TRUE(IsStaleAICell(*sheet, 0, 2));
+  const auto stale = StaleAICells(book);
+  ASSERT_EQ(stale.size(), 1u);
+  EXPECT_EQ(stale[0], (TsAICellAt{sheet, 0, 2}));
+  EXPECT_EQ(FindAICell(*sheet, 0, 2)->Current->Prompt, "Input: Spain; Instruction: Capital?");
+  // Back to the inputs that were answered: no longer stale.
+  sheet->WriteText(0, 0, "France");
+  CalcFormulas(book);
+  EXPECT_FALSE(IsStaleAICell(*sheet, 0, 2));
+  sheet->WriteText(0, 0, "Spain");
+  CalcFormulas(book);
+  ASSERT_TRUE(IsStaleAICell(*sheet, 0, 2));
+  // Asked again.
+  defer = false;
+  server.Enqueue(LocalAnswer("Madrid"));
+  CalcFormulas(book);
+  EXPECT_EQ(sheet->ReadAsText(0, 2), "Madrid");
+  EXPECT_FALSE(IsStaleAICell(*sheet, 0, 2));
+  EXPECT_TRUE(StaleAICells(book).empty());
+  // A cell that no longer holds an AI formula is never stale.
+  defer = true;
+  sheet->WriteText(0, 0, "Peru");
+  CalcFormulas(book);
+  ASSERT_TRUE(IsStaleAICell(*sheet, 0, 2));
+  sheet->WriteFormula(0, 2, "=1+1");
+  CalcFormulas(book);
+  EXPECT_FALSE(IsStaleAICell(*sheet, 0, 2));
+  EXPECT_TRUE(StaleAICells(book).empty());
+}
+
+TEST_F(QueuedAIFunctions, AChangedInputIsStaleUntilItsAnswerComes) {
+  server.Enqueue(PerplexityAnswer("Paris"));
+  server.Enqueue(Slow(PerplexityAnswer("Madrid"), milliseconds(50)));
+  sheet->WriteText(0, 0, "France");
+  sheet->WriteFormula(0, 2, "=PERPLEXITY1(A1,\"Capital?\")");
+  Settle();
+  EXPECT_FALSE(IsStaleAICell(*sheet, 0, 2));
+  sheet->WriteText(0, 0, "Spain");
+  CalcFormulas(book);
+  EXPECT_EQ(Text(0), "Paris");
+  EXPECT_TRUE(IsStaleAICell(*sheet, 0, 2));
+  Settle();
+  EXPECT_EQ(Text(0), "Madrid");
+  EXPECT_FALSE(IsStaleAICell(*sheet, 0, 2));
+  const TsAICellState* state = FindAICell(*sheet, 0, 2);
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->Answer->Request.Service, "PERPLEXITY");
+  EXPECT_EQ(state->Answer->Request.Model, perplexity.ApiModel);
+  EXPECT_GE(state->Answer->LatencyMs, 0);
+}
+
+// Two workbooks never share their records.
+TEST_F(AIFunctions, AnswerRecordsStayWithTheirWorkbook) {
+  server.SetDefaultReply(LocalAnswer("Paris"));
+  EXPECT_EQ(Calc("=ASK_LOCAL1(\"France\",\"Capital?\")"), "Paris");
+  TsWorkbook other;
+  TsWorksheet* otherSheet = other.AddWorksheet("Sheet1");
+  EXPECT_EQ(FindAICell(*otherSheet, 0, 2), nullptr);
+  otherSheet->WriteFormula(0, 2, "=ASK_LOCAL1(\"France\",\"Capital?\")");
+  EXPECT_EQ(FindAICell(*otherSheet, 0, 2), nullptr);
+  EXPECT_NE(FindAICell(*sheet, 0, 2), nullptr);
+}
+
+}  // namespace
+}  // namespace cellora

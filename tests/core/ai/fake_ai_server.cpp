@@ -184,9 +184,15 @@ void TFakeAIServer::ServeConnection(int fd) {
     mostAtOnce_ = std::max(mostAtOnce_, ++atOnce_);
   }
   const TFakeReply reply = NextReply();
-  if (!reply.Hangup && WaitOrStop(reply.Delay)) SendReply(fd, reply);
+  const bool answer = !reply.Hangup && WaitOrStop(reply.Delay);
+  {
+    // No longer in flight before the reply goes out: the client may send its next request as
+    // soon as it has the reply, before this thread would run again.
+    std::lock_guard lock(mutex_);
+    --atOnce_;
+  }
+  if (answer) SendReply(fd, reply);
   std::lock_guard lock(mutex_);
-  --atOnce_;
   ++finished_;
 }
 

@@ -1,5 +1,7 @@
 #include "formats/ods/ods_reader.h"
 
+#include "formats/ai_answers_part.h"
+
 #include <fmt/printf.h>
 
 #include <algorithm>
@@ -88,6 +90,8 @@ void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string& p
   ReadContentPart(stream);
   ReadMetaPart(stream);
   ReadSettingsPart(stream);
+  TMemoryStream aiAnswers;
+  if (Extract(stream, kAIAnswersPartName, aiAnswers)) ReadAIAnswersPart(workbook_, aiAnswers.View());
   unzipper_.reset();
   TsWorksheet* active = activeSheetName_.empty()
                             ? nullptr

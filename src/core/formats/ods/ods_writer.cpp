@@ -8,6 +8,7 @@
 
 #include "base/exceptions.h"
 #include "base/messages.h"
+#include "formats/ai_answers_part.h"
 #include "formats/xml/xml_text.h"
 #include "formats/zip/temp_streams.h"
 #include "formats/zip/zipper.h"
@@ -129,6 +130,9 @@ void TsSpreadOpenDocWriter::WriteToStream(TStream& stream, TsStreamOptions /*opt
   // The cell data dominates the package; the fastest level costs little in size.
   zipper.AddFileEntry(*content, "content.xml").CompressionLevel = clFastest;
   zipper.AddFileEntry(*manifest, "META-INF/manifest.xml");
+  // Where the AI answers came from, in a file of its own that other programs ignore.
+  TMemoryStream aiAnswers(AIAnswersPart(workbook_));
+  if (aiAnswers.Size() > 0) zipper.AddFileEntry(aiAnswers, std::string(kAIAnswersPartName));
   zipper.SaveToStream(stream);
 }
 
@@ -143,6 +147,7 @@ void TsSpreadOpenDocWriter::WriteManifest(TStream& stream) {
   for (const char* part : {"content.xml", "styles.xml", "meta.xml", "settings.xml"})
     out << "  <manifest:file-entry manifest:media-type=\"text/xml\" manifest:full-path=\"" << part
         << "\" />\r\n";
+  out << AIAnswersManifestEntry(workbook_);
   out << "</manifest:manifest>";
   out.Flush();
 }

@@ -7,6 +7,7 @@
 #include "base/exceptions.h"
 #include "base/messages.h"
 #include "formats/builtin_formats.h"
+#include "formats/ai_answers_part.h"
 #include "formats/xlsx/xlsx_common.h"
 #include "formats/xlsx/xlsx_kept.h"
 #include "formats/xlsx/xlsx_xml.h"
@@ -136,6 +137,7 @@ void TsSpreadOOXMLReader::ReadPackage(TStream& stream) {
   KeepRelations(packageRels, workbook_.Kept, nullptr, true);
   KeepRelations(workbookRels_, workbook_.Kept, nullptr, false);
   workbook_.Kept.SourceFormat = sfOOXML;
+  if (ReadPart(std::string(kAIAnswersPartName), partBuffer_)) ReadAIAnswersPart(workbook_, partBuffer_.View());
 }
 
 // The target of the workbook's first relationship of that type, or the usual place.

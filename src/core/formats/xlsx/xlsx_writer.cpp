@@ -12,6 +12,7 @@
 
 #include "base/exceptions.h"
 #include "base/messages.h"
+#include "formats/ai_answers_part.h"
 #include "formats/xlsx/xlsx_common.h"
 #include "formats/xlsx/xlsx_kept.h"
 #include "formats/xlsx/xlsx_xml.h"
@@ -191,6 +192,9 @@ void TsSpreadOOXMLWriter::WriteToStream(TStream& stream, TsStreamOptions /*optio
   for (TSheetParts& parts : sheets)
     if (!parts.Vml.empty()) zipper.AddFileEntry(*keep(std::move(parts.Vml)), parts.VmlName);
   AddKeptParts(zipper, keep);
+  // Where the AI answers came from, in a part of its own that other programs ignore.
+  if (std::string aiAnswers = AIAnswersPart(workbook_); !aiAnswers.empty())
+    zipper.AddFileEntry(*keep(std::move(aiAnswers)), std::string(kAIAnswersPartName));
   zipper.SaveToStream(stream);
   sheetParts_ = nullptr;
 }
@@ -834,6 +838,7 @@ std::string TsSpreadOOXMLWriter::ContentTypesPart(const std::vector<TSheetParts>
   override("docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
   if (!workbook_.MetaData.Custom.empty())
     override("docProps/custom.xml", "application/vnd.openxmlformats-officedocument.custom-properties+xml");
+  if (!AIAnswersPart(workbook_).empty()) override(std::string(kAIAnswersPartName), kAIAnswersContentType);
   if (writeKept_) {
     for (const auto& part : workbook_.Kept.Parts) {
       if (!liveParts_.count(part->Name)) continue;
