@@ -3,6 +3,7 @@
 // deferral switch itself.
 #include <QAction>
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,41 @@ QString ExceptionText() {
   } catch (...) {
     return QStringLiteral("Unknown error");
   }
+}
+
+// Calculates some formulas of `book` as one change told to the controls: automatic
+// calculation and deferral are off meanwhile (storing each result must not start a
+// whole-workbook calculation), and with `refresh` their AI functions ask again even for an
+// unchanged prompt. False when `calculate` says so or fails (its error is shown).
+bool CalculateSomeFormulas(TMainForm& form, TsWorkbook& book, bool refresh, const std::function<bool()>& calculate) {
+  const TsWorkbookOptions options = book.Options;
+  const bool defer = form.DeferCalculation;
+  book.Options.Exclude(boAutoCalc);
+  book.Options.Exclude(boCalcBeforeSaving);
+  form.DeferCalculation = false;
+  BeginAIRun(form);
+  TAIFunctions* ai = refresh ? AIFunctionsOf(form) : nullptr;
+  if (ai != nullptr) ai->SetRefresh(true);
+  bool ok = false;
+  try {
+    TsEditSession::TsBatch batch(form.WorkbookSource->Session());
+    form.WorkbookSource->Session().SetModified();
+    ok = calculate();
+  } catch (...) {
+    ShowErrorMessage(QString::fromUtf8(msg::kErrorRecalculatingRange) + ExceptionText(), &form);
+  }
+  if (ai != nullptr) ai->SetRefresh(false);
+  book.Options = options;
+  form.DeferCalculation = defer;
+  return ok;
+}
+
+void ReportRangeRecalculation(TMainForm& form, int64_t microseconds, bool failed) {
+  const QString elapsed = ElapsedTimeText(microseconds);
+  if (failed)
+    ShowErrorMessage(FormatMessage(msg::kRangeRecalcFailed, elapsed), &form);
+  else
+    ShowMessage(FormatMessage(msg::kRangeRecalcCompleted, elapsed), &form);
 }
 
 }  // namespace
@@ -115,20 +151,9 @@ void TMainForm::RecalculateSelectedRange(const TGridRect& rect) {
     ShowErrorMessage(QString::fromUtf8(msg::kWorksheetNotAssigned), this);
     failed = true;
   } else {
-    TsWorkbook& book = sheet->Book();
-    const TsWorkbookOptions options = book.Options;
-    const bool defer = DeferCalculation;
-    // Storing each result must not start a whole-workbook calculation.
-    book.Options.Exclude(boAutoCalc);
-    book.Options.Exclude(boCalcBeforeSaving);
-    DeferCalculation = false;
     // The user asked for these cells: their AI functions ask again even for an unchanged prompt.
-    BeginAIRun(*this);
-    TAIFunctions* ai = AIFunctionsOf(*this);
-    if (ai != nullptr) ai->SetRefresh(true);
-    try {
-      TsEditSession::TsBatch batch(WorkbookSource->Session());
-      WorkbookSource->Session().SetModified();
+    failed = !CalculateSomeFormulas(*this, sheet->Book(), true, [&] {
+      bool ok = true;
       if (sheet->GetCellCount() > 0) {
         // Rows and columns outside the used area (or in the headers) hold no formula.
         const int64_t lastRow = sheet->GetLastRowIndex(), lastCol = sheet->GetLastColIndex();
@@ -145,7 +170,7 @@ void TMainForm::RecalculateSelectedRange(const TGridRect& rect) {
             if (!formula) {
               ShowErrorMessage(QString::asprintf(msg::kNoParsedFormula, static_cast<int>(row), static_cast<int>(col)),
                                this);
-              failed = true;
+              ok = false;
               continue;
             }
             sheet->CalcFormula(*formula);
@@ -153,21 +178,12 @@ void TMainForm::RecalculateSelectedRange(const TGridRect& rect) {
         }
       }
       WorksheetGrid->InvalidateGridRect(rect);
-    } catch (...) {
-      ShowErrorMessage(QString::fromUtf8(msg::kErrorRecalculatingRange) + ExceptionText(), this);
-      failed = true;
-    }
-    if (ai != nullptr) ai->SetRefresh(false);
-    book.Options = options;
-    DeferCalculation = defer;
+      return ok;
+    });
   }
-  const int64_t end = MicrosecondClock();
+  const int64_t microseconds = MicrosecondClock() - start;
   busy.reset();
-  const QString elapsed = ElapsedTimeText(end - start);
-  if (failed)
-    ShowErrorMessage(FormatMessage(msg::kRangeRecalcFailed, elapsed), this);
-  else
-    ShowMessage(FormatMessage(msg::kRangeRecalcCompleted, elapsed), this);
+  ReportRangeRecalculation(*this, microseconds, failed);
 }
 
 void TMainForm::AcRecalculateStaleAICellsExecute() {
@@ -179,18 +195,8 @@ void TMainForm::AcRecalculateStaleAICellsExecute() {
   }
   std::optional<TBusyCursor> busy(std::in_place);
   const int64_t start = MicrosecondClock();
-  bool failed = false;
-  const TsWorkbookOptions options = book->Options;
-  const bool defer = DeferCalculation;
-  // Storing each result must not start a whole-workbook calculation.
-  book->Options.Exclude(boAutoCalc);
-  book->Options.Exclude(boCalcBeforeSaving);
-  DeferCalculation = false;
   // An answer already held for a cell's new inputs is taken; the others are asked for.
-  BeginAIRun(*this);
-  try {
-    TsEditSession::TsBatch batch(WorkbookSource->Session());
-    WorkbookSource->Session().SetModified();
+  const bool failed = !CalculateSomeFormulas(*this, *book, false, [&] {
     for (const TsAICellAt& at : stale) {
       // The list holds sheets of this workbook only.
       TsWorksheet* sheet = book->GetWorksheetByIndex(book->GetWorksheetIndex(at.Sheet));
@@ -198,19 +204,11 @@ void TMainForm::AcRecalculateStaleAICellsExecute() {
       if (formula) sheet->CalcFormula(*formula);
     }
     WorksheetGrid->Redraw();
-  } catch (...) {
-    ShowErrorMessage(QString::fromUtf8(msg::kErrorRecalculatingRange) + ExceptionText(), this);
-    failed = true;
-  }
-  book->Options = options;
-  DeferCalculation = defer;
-  const int64_t end = MicrosecondClock();
+    return true;
+  });
+  const int64_t microseconds = MicrosecondClock() - start;
   busy.reset();
-  const QString elapsed = ElapsedTimeText(end - start);
-  if (failed)
-    ShowErrorMessage(FormatMessage(msg::kRangeRecalcFailed, elapsed), this);
-  else
-    ShowMessage(FormatMessage(msg::kRangeRecalcCompleted, elapsed), this);
+  ReportRangeRecalculation(*this, microseconds, failed);
 }
 
 }  // namespace cellora::app

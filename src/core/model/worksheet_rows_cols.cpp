@@ -199,13 +199,13 @@ void TsWorksheet::EditRowsOrCols(const TsLineShift& shift, bool isRow, TsRowColE
     log->Selection = Selection;
   }
 
+  TsRowColEdit edit;
+  edit.Sheet = this;
+  edit.SheetIndex = sheetIndex;
+  edit.IsRow = isRow;
+  edit.Shift = shift;
   // References first, while every formula still sits where its text was written.
   if (engine) {
-    TsRowColEdit edit;
-    edit.Sheet = this;
-    edit.SheetIndex = sheetIndex;
-    edit.IsRow = isRow;
-    edit.Shift = shift;
     FixFormulaReferences(*workbook_, *engine, edit, log);
     ForEachKeptFormula(*workbook_, [&](TsWorksheet& sheet, TsFormula& formula) {
       try {
@@ -215,27 +215,13 @@ void TsWorksheet::EditRowsOrCols(const TsLineShift& shift, bool isRow, TsRowColE
       }
     });
   }
-  {
-    TsRowColEdit edit;
-    edit.Sheet = this;
-    edit.SheetIndex = sheetIndex;
-    edit.IsRow = isRow;
-    edit.Shift = shift;
-    ShiftKeptContent(*workbook_, edit);
-  }
+  ShiftKeptContent(*workbook_, edit);
   bool namesAffected = ShiftDefinedNames(workbook_->DefinedNames, sheetIndex, shift, isRow);
   for (int32_t i = 0; i < workbook_->GetWorksheetCount(); ++i) {
     TsDefinedNames& names = workbook_->GetWorksheetByIndex(i)->DefinedNames;
     namesAffected = ShiftDefinedNames(names, sheetIndex, shift, isRow) || namesAffected;
   }
-  if (engine) {
-    TsRowColEdit edit;
-    edit.Sheet = this;
-    edit.SheetIndex = sheetIndex;
-    edit.IsRow = isRow;
-    edit.Shift = shift;
-    namesAffected = ShiftFormulaNames(*workbook_, *engine, edit) || namesAffected;
-  }
+  if (engine) namesAffected = ShiftFormulaNames(*workbook_, *engine, edit) || namesAffected;
   if (log) log->RecalcAll = namesAffected;
 
   if (shift.IsDelete) {
