@@ -40,7 +40,7 @@ class ClipboardCommands : public TAppTest {
     action->trigger();
   }
   void Type(uint32_t row, uint32_t col, const QString& text) {
-    TsWorksheetGrid::WriteCellText(*form_->WorkbookSource, row, col, text);
+    TsWorksheetGrid::TypeIntoCell(*form_->WorkbookSource, row, col, text);
   }
   std::string Formula(uint32_t row, uint32_t col) {
     const TCell* cell = Sheet().FindCell(row, col);

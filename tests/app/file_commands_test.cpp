@@ -424,7 +424,7 @@ TEST_F(FileCommandsTest, ExportWritesDisplayedValuesToCsvAndFormulasToXlsx) {
   form.WorkbookSource->AutoDetectFormat = true;
   form.OpenSpreadsheetFile(source);
   TsWorksheet* sheet = form.WorkbookSource->Worksheet();
-  TsWorksheetGrid::WriteCellText(*form.WorkbookSource, 0, 1, QStringLiteral("=A1*3"));
+  TsWorksheetGrid::TypeIntoCell(*form.WorkbookSource, 0, 1, QStringLiteral("=A1*3"));
   sheet->WriteText(0, 2, "text");
   ASSERT_EQ(sheet->ReadAsText(0, 1), "6");
   const QString title = form.windowTitle();

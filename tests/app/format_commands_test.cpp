@@ -74,7 +74,7 @@ class FormatCommands : public TAppTest {
   void Type(const char* a1, const QString& text) {
     uint32_t r = 0, c = 0;
     ParseCellString(a1, r, c);
-    TsWorksheetGrid::WriteCellText(*form_->WorkbookSource, r, c, text);
+    TsWorksheetGrid::TypeIntoCell(*form_->WorkbookSource, r, c, text);
   }
   const TCell* Cell(const char* a1) {
     uint32_t r = 0, c = 0;

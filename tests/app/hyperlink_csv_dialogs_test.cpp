@@ -243,12 +243,12 @@ TEST_F(Dialogs, TypedValuesStayTextsWithoutTypeDetection) {
   QAction* detect = form_->Action(QStringLiteral("AcSettingsAutoDetectCellType"));
   ASSERT_TRUE(detect->isEnabled());
   detect->setChecked(false);
-  TsWorksheetGrid::WriteCellText(*form_->WorkbookSource, 0, 0, QStringLiteral("12"));
-  TsWorksheetGrid::WriteCellText(*form_->WorkbookSource, 0, 1, QStringLiteral("=1+2"));
+  TsWorksheetGrid::TypeIntoCell(*form_->WorkbookSource, 0, 0, QStringLiteral("12"));
+  TsWorksheetGrid::TypeIntoCell(*form_->WorkbookSource, 0, 1, QStringLiteral("=1+2"));
   EXPECT_EQ(Sheet().FindCell(0, 0)->ContentType, cctUTF8String);
   EXPECT_EQ(Sheet().ReadAsText(0, 1), "3") << "a formula stays a formula";
   detect->setChecked(true);
-  TsWorksheetGrid::WriteCellText(*form_->WorkbookSource, 0, 0, QStringLiteral("12"));
+  TsWorksheetGrid::TypeIntoCell(*form_->WorkbookSource, 0, 0, QStringLiteral("12"));
   EXPECT_EQ(Sheet().FindCell(0, 0)->ContentType, cctNumber);
 }
 

@@ -24,7 +24,7 @@ class TMainFormTest : public TAppTest {
   TsWorksheet& Sheet() { return *form_->WorkbookSource->Worksheet(); }
   // Types into a cell of the active sheet as the grid's editor does (one undo step).
   void Type(uint32_t row, uint32_t col, const QString& text) {
-    TsWorksheetGrid::WriteCellText(*form_->WorkbookSource, row, col, text);
+    TsWorksheetGrid::TypeIntoCell(*form_->WorkbookSource, row, col, text);
   }
 
   std::unique_ptr<TMainForm> form_;

@@ -58,7 +58,7 @@ class WorksheetCommands : public TAppTest {
   // The grid's current cell, in sheet coordinates.
   void GoTo(uint32_t row, uint32_t col) { Grid().MoveCurrentCell(Grid().SheetToGrid(row), Grid().SheetToGrid(col)); }
   void Type(uint32_t row, uint32_t col, const QString& text) {
-    TsWorksheetGrid::WriteCellText(*form_->WorkbookSource, row, col, text);
+    TsWorksheetGrid::TypeIntoCell(*form_->WorkbookSource, row, col, text);
   }
   // The next dialog is filled in by `fill` and confirmed (or cancelled when fill returns false).
   template <class TForm>

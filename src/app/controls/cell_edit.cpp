@@ -42,7 +42,7 @@ bool TsCellEdit::Apply() {
   QString value = text();
   value.replace(QChar(0x00B6), QLatin1Char('\n'));
   const uint32_t row = sheet->ActiveCellRow, col = sheet->ActiveCellCol;
-  if (!RunGuarded(this, [&] { TsWorksheetGrid::WriteCellText(*source_, row, col, value); })) return false;
+  if (!RunGuarded(this, [&] { TsWorksheetGrid::TypeIntoCell(*source_, row, col, value); })) return false;
   ShowCell();
   return true;
 }

@@ -129,11 +129,11 @@ class TsWorksheetGrid : public QAbstractScrollArea {
   bool CommitEdit(TEditMove move);
   void CancelEdit();
   TsCellEditor* Editor() const { return editor_; }
-  // Writes text as typed into a cell of the active sheet, as one undo step: "=..." is a formula
-  // in the localized dialect, anything else a value whose type is detected (unless the source's
-  // AutoDetectCellType is off). Throws what the model
-  // throws (nothing is changed then).
-  static void WriteCellText(TsWorkbookSource& source, uint32_t row, uint32_t col,
+  // Runs the typing of `text` into a cell of the active sheet through the source, as one undo
+  // step (TsSetCellTextCommand): "=..." is a formula in the localized dialect, anything else a
+  // value whose type is detected (unless the source's AutoDetectCellType is off). Throws what
+  // the command throws (nothing is changed then).
+  static void TypeIntoCell(TsWorkbookSource& source, uint32_t row, uint32_t col,
                             const QString& text);
   // The text the editor starts with: the localized formula with "=", else the cell's text.
   static QString EditText(TsWorksheet& sheet, uint32_t row, uint32_t col);

@@ -139,7 +139,7 @@ void TsWorksheetGrid::MoveToDataEdge(int dRow, int dCol, bool extend) {
 
 // --- Editing -----------------------------------------------------------------------------------
 
-void TsWorksheetGrid::WriteCellText(TsWorkbookSource& source, uint32_t row, uint32_t col,
+void TsWorksheetGrid::TypeIntoCell(TsWorkbookSource& source, uint32_t row, uint32_t col,
                                     const QString& text) {
   const int32_t sheet = source.WorksheetIndex();
   if (sheet < 0) return;
@@ -201,7 +201,7 @@ bool TsWorksheetGrid::CommitEdit(TEditMove move) {
   }
   committing_ = true;
   const QString text = editor_->Text();
-  const bool ok = RunGuarded(this, [&] { WriteCellText(*source_, editRow_, editCol_, text); });
+  const bool ok = RunGuarded(this, [&] { TypeIntoCell(*source_, editRow_, editCol_, text); });
   committing_ = false;
   if (!ok) {
     // The text stays in the editor so that it can be corrected.

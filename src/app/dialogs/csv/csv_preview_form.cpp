@@ -101,11 +101,15 @@ bool TCSVPreviewForm::SetFile(const QString& fileName, const TsCSVParams& params
   return true;
 }
 
-void TCSVPreviewForm::Refresh() {
-  TsCSVParams params = params_;
+void TCSVPreviewForm::ChooseSplitting(TsCSVParams& params) const {
   params.AutoDetectDelimiter = false;
   params.Delimiter = static_cast<char>(CbDelimiter->currentData().toInt());
   params.Encoding = TCSVParamsForm::EncodingOfItem(CbEncoding->currentIndex() + 1);
+}
+
+void TCSVPreviewForm::Refresh() {
+  TsCSVParams params = params_;
+  ChooseSplitting(params);
   const TsCSVPreview preview = PreviewCSV(head_, whole_, params, decimalSeparator_, kPreviewRows);
   int cols = 0;
   for (const auto& row : preview.Rows) cols = std::max(cols, static_cast<int>(row.size()));
@@ -121,9 +125,7 @@ void TCSVPreviewForm::Refresh() {
 }
 
 void TCSVPreviewForm::GetParams(TsCSVParams& params, char workbookThousandSeparator) const {
-  params.AutoDetectDelimiter = false;
-  params.Delimiter = static_cast<char>(CbDelimiter->currentData().toInt());
-  params.Encoding = TCSVParamsForm::EncodingOfItem(CbEncoding->currentIndex() + 1);
+  ChooseSplitting(params);
   const char decimal = static_cast<char>(CbDecimalSeparator->currentData().toInt());
   params.FormatSettings.DecimalSeparator = decimal;
   // A thousand separator equal to the decimal one would make every such number ambiguous.

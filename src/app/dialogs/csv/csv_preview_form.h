@@ -38,6 +38,8 @@ class TCSVPreviewForm : public QDialog {
 
  private:
   void Refresh();
+  // The delimiter (no longer detected) and the encoding as chosen.
+  void ChooseSplitting(TsCSVParams& params) const;
 
   std::string head_;
   bool whole_ = true;

@@ -258,9 +258,9 @@ bool TSearchForm::Execute(bool backward) {
     if (replacing) {
       std::vector<std::string> problems;
       const size_t changed = ExecuteReplace(source_->Session(), *engine_, search, replace, &problems);
-      found = changed > 0 || !engine_->Replacements().empty();
+      // Cells whose new formula would not parse were found, though left as they were.
+      found = changed > 0 || !problems.empty();
       if (OnReplaced) OnReplaced(changed, problems);
-      if (changed == 0 && !problems.empty()) found = true;
     } else {
       TsEditSession::TsBatch batch(source_->Session());
       TsWorksheet* sheet = source_->Worksheet();
