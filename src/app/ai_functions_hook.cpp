@@ -32,14 +32,14 @@ class TMainFormAIFunctions : public QObject, public TAIFunctionsHost {
         form_(form) {
     setObjectName(QString::fromLatin1(kObjectName));
     TsWorkbookSource* source = form.WorkbookSource;
-    // The cache is keyed by worksheet address: forget the sheets that go away. Answers and
-    // requests belong to the workbook: another workbook starts without them.
+    // The cache is keyed by worksheet address: forget the sheets that go away. Answers belong
+    // to the workbook (its AI answer store); the requests of another workbook are not wanted.
     connect(source, &TsWorkbookSource::WorkbookChanged, this, [this] {
       Functions.FormulaCache.Clear();
       Queue.CancelAll();
       Queue.TakeResults();
       Queue.ResetProgress();
-      Functions.ClearAnswers();
+      Functions.ForgetRequests();
       UpdatePanel();
     });
     connect(source, &TsWorkbookSource::WorksheetListChanged, this, [this, source] {

@@ -315,24 +315,55 @@ void TAIFunctions::RecordAnswer(const TCall& call, TsWorksheet* sheet, uint32_t 
   CalcContextOf(sheet->Book()).AIAnswers.SetAnswer(sheet, row, col, {RequestInfo(call), answer, askedAt, latencyMs});
 }
 
+TsAIHeldAnswers& TAIFunctions::HeldFor(const TsWorksheet* sheet) { return *HeldPtrFor(sheet); }
+
+std::shared_ptr<TsAIHeldAnswers> TAIFunctions::HeldPtrFor(const TsWorksheet* sheet) {
+  TsWorkbook* book = sheet != nullptr ? const_cast<TsWorksheet*>(sheet)->Workbook() : nullptr;
+  if (book == nullptr) return loose_;
+  return CalcContextOf(*book).AIAnswers.Held();
+}
+
+void TAIFunctions::HoldAnswerFromFile(const TCall& call, TsWorksheet* sheet, uint32_t row, uint32_t col,
+                                      const TsExpressionResult& value) {
+  if (sheet == nullptr || value.ResultType != rtString) return;
+  TsAIAnswerStore& store = CalcContextOf(sheet->Book()).AIAnswers;
+  const TsAICellState* state = store.Find(sheet, row, col);
+  const std::string key = RequestKey(call);
+  if (state == nullptr || !state->Answer || state->Answer->Request.Hash != AIRequestHash(key)) return;
+  if (store.FindHeld(key) != nullptr) return;
+  TsAIHeldAnswer& held = store.Hold(key);
+  held.Text = value.StrValue;
+  held.Run = 0;
+  held.AskedAt = state->Answer->AskedAt;
+  held.LatencyMs = state->Answer->LatencyMs;
+}
+
 size_t TAIFunctions::CollectResults() {
   if (queue_ == nullptr) return 0;
   std::vector<TAIResult> results = queue_->TakeResults();
   for (TAIResult& r : results) {
-    TStoredAnswer& stored = answers_[r.Key];
-    if (r.Response.Cancelled) {
-      // A stopped request leaves an answer held before in place.
-      if (stored.Text.empty() && !stored.Failed) stored.Cancelled = true;
+    auto askers = askedFor_.extract(r.Key);
+    if (askers.empty()) continue;
+    if (!r.Response.Cancelled)
+      DebugLog(!r.Response.Error.empty() ? "API error: " + r.Response.Error
+                                         : "Successful API response: " + r.Response.Content);
+    for (const std::weak_ptr<TsAIHeldAnswers>& asker : askers.mapped()) {
+      const std::shared_ptr<TsAIHeldAnswers> answers = asker.lock();
+      if (!answers) continue;  // the workbook is gone
+      TsAIHeldAnswer& stored = (*answers)[r.Key];
+      if (r.Response.Cancelled) {
+        // A stopped request leaves an answer held before in place.
+        if (stored.Text.empty() && !stored.Failed) stored.Cancelled = true;
+        stored.Run = run_;
+        continue;
+      }
+      stored.Failed = !r.Response.Error.empty();
+      stored.Cancelled = false;
+      stored.Text = stored.Failed ? msg::kAIErrorPrefix + r.Response.Error : r.Response.Content;
       stored.Run = run_;
-      continue;
+      stored.LatencyMs = r.Latency.count();
+      stored.AskedAt = UnixSecondsNow() - r.Latency.count() / 1000;
     }
-    stored.Failed = !r.Response.Error.empty();
-    stored.Cancelled = false;
-    stored.Text = stored.Failed ? msg::kAIErrorPrefix + r.Response.Error : r.Response.Content;
-    stored.Run = run_;
-    stored.LatencyMs = r.Latency.count();
-    stored.AskedAt = UnixSecondsNow() - r.Latency.count() / 1000;
-    DebugLog(stored.Failed ? "API error: " + r.Response.Error : "Successful API response: " + r.Response.Content);
   }
   return results.size();
 }
@@ -359,9 +390,10 @@ bool TAIFunctions::AnswerFromQueue(const TCall& call, const std::string& rawForm
                                    uint32_t col, bool mayAsk, TsExpressionResult& result) {
   TsWorksheet* calcSheet = CurrentFormulaSheet();
   const std::string key = RequestKey(call);
-  const auto held = refresh_ ? answers_.end() : answers_.find(key);
-  if (held != answers_.end()) {
-    const TStoredAnswer& stored = held->second;
+  const std::shared_ptr<TsAIHeldAnswers> answers = HeldPtrFor(sheet != nullptr ? sheet : calcSheet);
+  const auto held = refresh_ ? answers->end() : answers->find(key);
+  if (held != answers->end()) {
+    const TsAIHeldAnswer& stored = held->second;
     const bool current = stored.Run == run_;
     if (!stored.Failed && !stored.Cancelled) {
       ++fromCacheCount_;
@@ -393,7 +425,17 @@ bool TAIFunctions::AnswerFromQueue(const TCall& call, const std::string& rawForm
   // The cell keeps showing what it showed until the answer comes.
   const bool keepShown = calcSheet != nullptr && CellValue(calcSheet->FindCell(row, col), result) && IsAnswer(result);
   if (!keepShown) MakeStringResult(result, kAIPendingText);
-  if (pending) return true;
+  // The answer goes to the workbook of every cell that waits for it.
+  const auto waitFor = [&] {
+    auto& askers = askedFor_[key];
+    if (std::none_of(askers.begin(), askers.end(),
+                     [&answers](const std::weak_ptr<TsAIHeldAnswers>& a) { return a.lock() == answers; }))
+      askers.push_back(answers);
+  };
+  if (pending) {
+    waitFor();
+    return true;
+  }
   // An input that waits for another AI answer would be sent as "Pending": wait for it first.
   const std::string cell = TFormulaCache::FormulaCacheKey(sheet, row, col);
   if (call.Input.find(kAIPendingText) != std::string::npos && !queue_->Idle()) {
@@ -401,6 +443,7 @@ bool TAIFunctions::AnswerFromQueue(const TCall& call, const std::string& rawForm
     return true;
   }
   waiting_.erase(cell);
+  waitFor();
   if (queue_->Enqueue({call.Service, key, AttemptLimit(call.Service), MakeSend(call)})) ++queuedCount_;
   return true;
 }
@@ -445,7 +488,10 @@ void TAIFunctions::Answer(const TCall& call, const std::string& rawFormula, TsEx
     // Opening a file must neither spend credit nor send its cells anywhere: keep what it stored.
     DebugLog(name + ": Calculation deferred while the file is read.");
     if (CellValue(calcSheet->FindCell(row, col), result)) {
-      if (IsAnswer(result)) FormulaCache.SetAnswer(sheet, row, col, rawFormula, result);
+      if (IsAnswer(result)) {
+        FormulaCache.SetAnswer(sheet, row, col, rawFormula, result);
+        HoldAnswerFromFile(call, sheet, row, col, result);
+      }
     } else {
       MakeStringResult(result, msg::kAIDeferred);
     }
@@ -476,8 +522,9 @@ void TAIFunctions::Answer(const TCall& call, const std::string& rawFormula, TsEx
       DebugLog(name + ": Previous answer kept.");
       result = *answer;
       if (result.ResultType == rtString) {
-        const auto held = answers_.find(RequestKey(call));
-        const bool known = held != answers_.end() && held->second.Text == result.StrValue;
+        const TsAIHeldAnswers& answers = HeldFor(sheet != nullptr ? sheet : calcSheet);
+        const auto held = answers.find(RequestKey(call));
+        const bool known = held != answers.end() && held->second.Text == result.StrValue;
         RecordAnswer(call, sheet, row, col, result.StrValue, known ? held->second.AskedAt : 0,
                      known ? held->second.LatencyMs : -1);
       }
@@ -486,6 +533,20 @@ void TAIFunctions::Answer(const TCall& call, const std::string& rawFormula, TsEx
       MakeStringResult(result, msg::kAIDeferred);
     }
     return;
+  }
+  if (!refresh_) {
+    // An answer a file kept for this very request is not bought again.
+    const TsAIHeldAnswers& answers = HeldFor(sheet != nullptr ? sheet : calcSheet);
+    const auto held = answers.find(RequestKey(call));
+    if (held != answers.end() && held->second.Run == 0 && !held->second.Failed && !held->second.Cancelled) {
+      ++fromCacheCount_;
+      MakeStringResult(result, held->second.Text);
+      if (calcSheet != nullptr) {
+        FormulaCache.SetAnswer(sheet, row, col, rawFormula, result);
+        RecordAnswer(call, sheet, row, col, held->second.Text, held->second.AskedAt, held->second.LatencyMs);
+      }
+      return;
+    }
   }
   const int64_t askedAt = UnixSecondsNow();
   const auto sent = std::chrono::steady_clock::now();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -71,12 +72,17 @@ class TAIFunctions {
   // With a queue, a calculation never waits for an answer: a request that has no answer yet
   // is queued and its cell shows its previous answer or "Pending" until CollectResults()
   // brings the answer and the owner calculates again. Answers are kept by the request that
-  // produced them (service, URL, model, prompt): an unchanged request is not sent again.
+  // produced them (service, URL, model, prompt), with the workbook of the cell that asked
+  // (TsAIAnswerStore): an unchanged request is not sent again, and two workbooks never share
+  // answers.
   // nullptr: every request is sent and waited for during the calculation.
   void SetRequestQueue(TAIRequestQueue* queue) { queue_ = queue; }
   TAIRequestQueue* RequestQueue() const { return queue_; }
-  // Forgets every answer held (another workbook).
-  void ClearAnswers() { answers_.clear(); }
+  // Forgets the requests on their way: their answers are no longer wanted (another workbook).
+  void ForgetRequests() {
+    askedFor_.clear();
+    waiting_.clear();
+  }
   // Starts a run: errors and stops of earlier runs are asked again, those of this run are shown.
   void BeginRun() { ++run_; }
   // Moves the results the queue has into the answers; the number taken.
@@ -135,14 +141,6 @@ class TAIFunctions {
   TAIResponse Attempt(const TCall& call, int attemptLimit);
   int AttemptLimit(TAIService service) const;
 
-  struct TStoredAnswer {
-    std::string Text;  // the answer, or the error text
-    bool Failed = false;
-    bool Cancelled = false;
-    uint64_t Run = 0;  // the run that produced it
-    int64_t AskedAt = 0;     // Unix time in seconds
-    int64_t LatencyMs = -1;
-  };
   std::string RequestKey(const TCall& call) const;
   TAISend MakeSend(const TCall& call) const;
   TsAIRequestInfo RequestInfo(const TCall& call) const;
@@ -155,7 +153,17 @@ class TAIFunctions {
   TAIFunctionsHost* host_;
   TClock* clock_;
   TAIRequestQueue* queue_ = nullptr;
-  std::map<std::string, TStoredAnswer> answers_;  // by request key
+  // The answers held for the workbook of `sheet`; without a workbook, this object's own.
+  TsAIHeldAnswers& HeldFor(const TsWorksheet* sheet);
+  std::shared_ptr<TsAIHeldAnswers> HeldPtrFor(const TsWorksheet* sheet);
+  // Holds the answer a file stored for the cell when the file's record was asked with the
+  // request the cell sends now.
+  void HoldAnswerFromFile(const TCall& call, TsWorksheet* sheet, uint32_t row, uint32_t col,
+                          const TsExpressionResult& value);
+
+  // The stores waiting for each request on its way.
+  std::map<std::string, std::vector<std::weak_ptr<TsAIHeldAnswers>>> askedFor_;
+  std::shared_ptr<TsAIHeldAnswers> loose_ = std::make_shared<TsAIHeldAnswers>();
   uint64_t run_ = 1;
   size_t queuedCount_ = 0;
   size_t fromCacheCount_ = 0;
