@@ -10,6 +10,7 @@
 #include "base/ascii.h"
 #include "base/exceptions.h"
 #include "base/messages.h"
+#include "formula/calc_context.h"
 #include "formula/parser.h"
 #include "model/formula_engine_link.h"
 #include "model/workbook.h"
@@ -346,6 +347,22 @@ void TsMoveCellsCommand::Apply(TsEditContext& ctx) {
     }
     book.StructureChanged();
   }
+
+  // The AI answer records go with their cells.
+  aiFrom_.clear();
+  aiTo_.clear();
+  if (book.CalcState) {
+    TsAIAnswerStore& answers = CalcContextOf(book).AIAnswers;
+    aiFrom_ = answers.TakeRange(&from, area_);
+    aiTo_ = answers.TakeRange(&to, target_);
+    TsAIAnswerStore::TsCellRecords moved = aiFrom_;
+    for (auto& [at, state] : moved) {
+      at.Sheet = &to;
+      at.Row = static_cast<uint32_t>(at.Row + dRow);
+      at.Col = static_cast<uint32_t>(at.Col + dCol);
+    }
+    answers.PutRecords(moved);
+  }
 }
 
 void TsMoveCellsCommand::Revert(TsEditContext& ctx) {
@@ -355,6 +372,13 @@ void TsMoveCellsCommand::Revert(TsEditContext& ctx) {
   TsWorkbook& book = ctx.Book();
   toImage_.Restore(to);
   fromImage_.Restore(from);
+  if (book.CalcState) {
+    TsAIAnswerStore& answers = CalcContextOf(book).AIAnswers;
+    answers.TakeRange(&to, target_);
+    answers.TakeRange(&from, area_);
+    answers.PutRecords(aiTo_);
+    answers.PutRecords(aiFrom_);
+  }
   for (const TFormulaText& f : formulas_) {
     TsWorksheet* sheet = book.GetWorksheetByIndex(f.Sheet);
     PCell cell = sheet ? sheet->FindCell(f.Row, f.Col) : nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "edit/cell_commands.h"
+#include "formula/ai_answer_store.h"
 #include "model/clipboard_block.h"
 
 namespace cellora {
@@ -76,6 +77,7 @@ class TsMoveCellsCommand : public TsEditCommand {
   TsCellRange area_, target_;
   TsCellBlockImage fromImage_, toImage_;
   std::vector<TFormulaText> formulas_;  // texts of formulas elsewhere before they followed
+  TsAIAnswerStore::TsCellRecords aiFrom_, aiTo_;  // AI answer records of both rectangles before
   bool applied_ = false;
 };
 

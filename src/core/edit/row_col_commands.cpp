@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "edit/cell_commands.h"
+#include "formula/calc_context.h"
 #include "model/change_sink.h"
 #include "model/worksheet.h"
 
@@ -203,6 +204,13 @@ void RecalcFromLog(TsEditContext& ctx, const TsRowColEditLog& log) {
   for (const auto& [s, row, col] : log.Recalc) ctx.RecalcFormula(s, row, col);
 }
 
+// The AI answer records of cells go where their cells go.
+void ShiftAIRecords(TsWorksheet& sheet, bool isRow, uint32_t index, int64_t count) {
+  TsWorkbook& book = sheet.Book();
+  if (!book.CalcState) return;
+  CalcContextOf(book).AIAnswers.ShiftLines(&sheet, isRow, index, count, (isRow ? kSheetMaxRows : kSheetMaxCols) - 1);
+}
+
 size_t LogBytes(const TsRowColEditLog& log) {
   size_t bytes = sizeof(log);
   for (const auto& f : log.ChangedFormulas) bytes += sizeof(f) + f.Text.size();
@@ -224,6 +232,7 @@ void TsInsertLinesCommand::Apply(TsEditContext& ctx) {
   CheckSheetAllows(sheet, isRow_ ? spInsertRows : spInsertColumns,
                    isRow_ ? "insert rows" : "insert columns");
   sheet.InsertRowsOrCols(index_, count_, isRow_, &log_);  // raises before changing anything
+  ShiftAIRecords(sheet, isRow_, index_, count_);
   applied_ = true;
   ctx.StructureChanged(sheet);
   RecalcFromLog(ctx, log_);
@@ -234,6 +243,7 @@ void TsInsertLinesCommand::Revert(TsEditContext& ctx) {
   TsWorksheet& sheet = ctx.Sheet(sheet_);
   TsRowColEditLog back;
   sheet.DeleteRowsOrCols(index_, count_, isRow_, &back);
+  ShiftAIRecords(sheet, isRow_, index_, -int64_t{count_});
   RestoreFromLog(ctx, sheet, log_);
   ctx.StructureChanged(sheet);
   RecalcFromLog(ctx, back);
@@ -265,7 +275,10 @@ void TsDeleteLinesCommand::Apply(TsEditContext& ctx) {
     for (const TCol* c : sheet.Cols)
       if (c->Col >= index_ && c->Col <= last) cols_.push_back(*c);
   }
+  aiRecords_.clear();
+  if (sheet.Book().CalcState) aiRecords_ = CalcContextOf(sheet.Book()).AIAnswers.CopyRange(&sheet, lines);
   sheet.DeleteRowsOrCols(index_, count_, isRow_, &log_);
+  ShiftAIRecords(sheet, isRow_, index_, -int64_t{count_});
   applied_ = true;
   ctx.StructureChanged(sheet);
   RecalcFromLog(ctx, log_);
@@ -300,6 +313,8 @@ void TsDeleteLinesCommand::Revert(TsEditContext& ctx) {
   DropArraySpills(sheet);
   TsRowColEditLog back;
   sheet.InsertRowsOrCols(index_, count_, isRow_, &back);
+  ShiftAIRecords(sheet, isRow_, index_, count_);
+  if (!aiRecords_.empty()) CalcContextOf(sheet.Book()).AIAnswers.PutRecords(aiRecords_);
   cells_.Restore(sheet);
   for (const TRow& r : rows_) *sheet.Rows.Add(r.Row) = r;
   for (const TCol& c : cols_) *sheet.Cols.Add(c.Col) = c;
@@ -314,7 +329,11 @@ void TsDeleteLinesCommand::Revert(TsEditContext& ctx) {
 }
 
 size_t TsDeleteLinesCommand::MemoryUsed() const {
-  return sizeof(*this) + cells_.MemoryUsed() + LogBytes(log_) + rows_.capacity() * sizeof(TRow) +
+  size_t aiBytes = 0;
+  for (const auto& [at, state] : aiRecords_)
+    aiBytes += sizeof(at) + sizeof(state) + (state.Answer ? state.Answer->Answer.size() + state.Answer->Request.Prompt.size() : 0) +
+               (state.Current ? state.Current->Prompt.size() : 0);
+  return sizeof(*this) + cells_.MemoryUsed() + LogBytes(log_) + aiBytes + rows_.capacity() * sizeof(TRow) +
          cols_.capacity() * sizeof(TCol);
 }
 

@@ -11,6 +11,7 @@
 
 #include "edit/cell_block_image.h"
 #include "edit/edit_command.h"
+#include "formula/ai_answer_store.h"
 #include "model/cells.h"
 #include "model/row_col_edit_log.h"
 #include "model/workbook.h"
@@ -102,6 +103,7 @@ class TsDeleteLinesCommand : public TsEditCommand {
   bool isRow_;
   uint32_t index_, count_;
   TsCellBlockImage cells_;
+  TsAIAnswerStore::TsCellRecords aiRecords_;  // of the deleted cells
   std::vector<TRow> rows_;
   std::vector<TCol> cols_;
   TsRowColEditLog log_;

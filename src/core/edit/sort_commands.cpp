@@ -4,6 +4,7 @@
 
 #include "base/exceptions.h"
 #include "edit/cell_commands.h"
+#include "formula/calc_context.h"
 #include "model/formula_engine_link.h"
 #include "model/workbook.h"
 #include "model/worksheet.h"
@@ -56,6 +57,7 @@ void TsSortCommand::Apply(TsEditContext& ctx) {
   const bool byRows = params_.SortByCols;
   const uint32_t first = byRows ? range_.Row1 : range_.Col1;
   ApplyLineOrder(sheet, range_, byRows, order_);
+  if (sheet.Book().CalcState) CalcContextOf(sheet.Book()).AIAnswers.ReorderLines(&sheet, range_, byRows, order_);
 
   // References into a formula's own line follow the line.
   TsFormulaEngine* engine = GetFormulaEngine();
@@ -99,6 +101,8 @@ void TsSortCommand::Revert(TsEditContext& ctx) {
     }
   }
   ApplyLineOrder(sheet, range_, params_.SortByCols, InverseOrder(order_));
+  if (sheet.Book().CalcState)
+    CalcContextOf(sheet.Book()).AIAnswers.ReorderLines(&sheet, range_, params_.SortByCols, InverseOrder(order_));
   ReportChanged(sheet, range_);
 }
 

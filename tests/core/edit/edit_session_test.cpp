@@ -49,6 +49,12 @@ void Fixture(TsEditSession& s) {
   AddKeptContent(book);
   book.SelectWorksheet(&sh);
   book.CalcFormulas();
+  // AI answer records of two cells (one stale), as the AI functions leave them.
+  TsAIAnswerStore& ai = CalcContextOf(book).AIAnswers;
+  ai.SetAnswer(&sh, 0, 1, {{"PERPLEXITY", "m", "p1", 11}, "answer 1", 0, -1});
+  ai.SetCurrent(&sh, 0, 1, {"PERPLEXITY", "m", "p1", 11});
+  ai.SetAnswer(&sh, 1, 3, {{"ASK_LOCAL", "m", "p2", 22}, "answer 2", 0, -1});
+  ai.SetCurrent(&sh, 1, 3, {"ASK_LOCAL", "m", "p3", 33});
 }
 
 // A replace planned by the search engine, as one command.
@@ -597,6 +603,63 @@ TEST(EditCommands, RowsAndColumnsMoveFormulasNamesAndValuesAndComeBack) {
   const std::string full = Dump(book);
   EXPECT_THROW(s->Execute(std::make_unique<TsInsertLinesCommand>(0, true, 3, 1)), ETabulo);
   EXPECT_EQ(full, Dump(book));
+}
+
+// The AI answer record of a cell (and so its stale state) goes where the cell goes, and comes
+// back with the undo.
+TEST(EditCommands, AIAnswerRecordsFollowTheirCells) {
+  struct TCase {
+    const char* Name;
+    std::function<std::unique_ptr<TsEditCommand>()> Make;
+    const char* After;
+  };
+  const std::vector<TCase> cases = {
+      {"insert a row above", [] { return std::make_unique<TsInsertLinesCommand>(0, true, 0, 1); },
+       "ai Sheet1!B2 answer=1 current=2 stale=true\nai Sheet1!B4 answer=3 current=3 stale=false\n"},
+      {"insert two columns before", [] { return std::make_unique<TsInsertLinesCommand>(0, false, 1, 2); },
+       "ai Sheet1!D1 answer=1 current=2 stale=true\nai Sheet1!D3 answer=3 current=3 stale=false\n"},
+      {"insert a row between", [] { return std::make_unique<TsInsertLinesCommand>(0, true, 1, 1); },
+       "ai Sheet1!B1 answer=1 current=2 stale=true\nai Sheet1!B4 answer=3 current=3 stale=false\n"},
+      {"delete the row of one", [] { return std::make_unique<TsDeleteLinesCommand>(0, true, 0, 1); },
+       "ai Sheet1!B2 answer=3 current=3 stale=false\n"},
+      {"delete a row between", [] { return std::make_unique<TsDeleteLinesCommand>(0, true, 1, 1); },
+       "ai Sheet1!B1 answer=1 current=2 stale=true\nai Sheet1!B2 answer=3 current=3 stale=false\n"},
+      {"delete their column", [] { return std::make_unique<TsDeleteLinesCommand>(0, false, 1, 1); }, ""},
+      {"move the cells", [] { return std::make_unique<TsMoveCellsCommand>(0, Range("B1:B3"), 0, 4, 3); },
+       "ai Sheet1!D5 answer=1 current=2 stale=true\nai Sheet1!D7 answer=3 current=3 stale=false\n"},
+      {"move onto one of them", [] { return std::make_unique<TsMoveCellsCommand>(0, Range("B1"), 0, 2, 1); },
+       "ai Sheet1!B3 answer=1 current=2 stale=true\n"},
+      {"sort the rows", [] {
+         TsSortParams p;
+         p.Keys = {{0, {}}};
+         return std::make_unique<TsSortCommand>(0, p, Range("A1:B4"));
+       },
+       "ai Sheet1!B2 answer=3 current=3 stale=false\nai Sheet1!B4 answer=1 current=2 stale=true\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto s = NewSession();
+    TsWorkbook& book = s->Workbook();
+    TsWorksheet& sh = *book.GetFirstWorksheet();
+    for (uint32_t row = 0; row < 4; ++row) sh.WriteNumber(row, 0, 4.0 - row);
+    sh.WriteFormula(0, 1, "A1*2");
+    sh.WriteFormula(2, 1, "A3*2");
+    TsAIAnswerStore& ai = CalcContextOf(book).AIAnswers;
+    ai.SetAnswer(&sh, 0, 1, {{"PERPLEXITY", "m", "asked", 1}, "old", 0, -1});
+    ai.SetCurrent(&sh, 0, 1, {"PERPLEXITY", "m", "now", 2});
+    ai.SetAnswer(&sh, 2, 1, {{"PERPLEXITY", "m", "same", 3}, "kept", 0, -1});
+    ai.SetCurrent(&sh, 2, 1, {"PERPLEXITY", "m", "same", 3});
+    const std::string before = DumpAIRecords(book);
+    ASSERT_EQ(before, "ai Sheet1!B1 answer=1 current=2 stale=true\nai Sheet1!B3 answer=3 current=3 stale=false\n");
+    const std::string full = Dump(book);
+    s->Execute(c.Make());
+    EXPECT_EQ(DumpAIRecords(book), c.After);
+    s->Undo();
+    EXPECT_EQ(DumpAIRecords(book), before);
+    EXPECT_EQ(Dump(book), full);
+    s->Redo();
+    EXPECT_EQ(DumpAIRecords(book), c.After);
+  }
 }
 
 }  // namespace

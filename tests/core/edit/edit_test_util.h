@@ -8,6 +8,7 @@
 
 #include "edit/cell_commands.h"
 #include "edit/edit_session.h"
+#include "formula/calc_context.h"
 #include "formula/formula_engine.h"
 #include "model/cell_references.h"
 #include "model/workbook.h"
@@ -73,6 +74,23 @@ inline std::string DumpKept(const TsWorkbook& book, const TsKeptContent& kept) {
   return out;
 }
 
+// The AI answer records by cell: which request each answer and current request were.
+inline std::string DumpAIRecords(const TsWorkbook& book) {
+  if (!book.CalcState) return {};
+  std::string out;
+  const TsAIAnswerStore& store = static_cast<const TsCalcContext&>(*book.CalcState).AIAnswers;
+  for (int32_t i = 0; i < book.GetWorksheetCount(); ++i) {
+    const TsWorksheet* sheet = book.GetWorksheetByIndex(i);
+    for (const auto& [at, state] : store.Cells()) {
+      if (at.Sheet != sheet) continue;
+      out += fmt::format("ai {}!{} answer={} current={} stale={}\n", sheet->Name(), GetCellString(at.Row, at.Col),
+                         state.Answer ? state.Answer->Request.Hash : 0, state.Current ? state.Current->Hash : 0,
+                         store.IsStale(sheet, at.Row, at.Col));
+    }
+  }
+  return out;
+}
+
 inline std::string Dump(const TsWorkbook& book) {
   const TFormatSettings& fs = book.FormatSettings;
   std::string out = fmt::format("separators '{}' '{}' '{}' currency {}\n", fs.DecimalSeparator,
@@ -81,6 +99,7 @@ inline std::string Dump(const TsWorkbook& book) {
   for (int32_t i = 0; i < book.GetWorksheetCount(); ++i)
     out += DumpKept(book, book.GetWorksheetByIndex(i)->Kept);
   for (int32_t i = 0; i < book.GetWorksheetCount(); ++i) out += DumpSheet(*book.GetWorksheetByIndex(i));
+  out += DumpAIRecords(book);
   for (int32_t i = 0; i < book.DefinedNames.Count(); ++i)
     out += "name " + book.DefinedNames.Item(i).Name + "=" +
            book.DefinedNames.Item(i).RangeAsString(book) + "\n";
