@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "ai/ai_functions.h"
+#include "commands/ai_recalc_question.h"
 #include "controls/workbook_source.h"
 #include "controls/worksheet_grid.h"
 #include "edit/edit_session.h"
@@ -48,9 +49,7 @@ class TMainFormAIFunctions : public QObject, public TAIFunctionsHost {
     // An action's recalculation may have queued requests.
     connect(source, &TsWorkbookSource::Changed, this, [this] { UpdatePanel(); });
 
-    Queue.SetParallelLimit(aisPerplexity, kDefaultParallelPerplexity);
-    Queue.SetParallelLimit(aisAskLocal, kDefaultParallelAskLocal);
-    Queue.SetParallelLimit(aisAskRemote, kDefaultParallelAskRemote);
+    Queue.SetParallelLimits(form.AIRequestSettings);
     Functions.SetRequestQueue(&Queue);
     // Called on a worker thread: only post to the GUI thread.
     Queue.SetResultCallback([this] {
@@ -201,6 +200,11 @@ TAIRequestQueue* AIRequestQueueOf(const TMainForm& form) {
 
 void BeginAIRun(TMainForm& form) {
   if (auto* functions = Find(form)) functions->BeginRun();
+}
+
+void ApplyAIRequestSettings(TMainForm& form) {
+  SetAIRecalcQuestionThreshold(form.AIRequestSettings.RecalcQuestionThreshold);
+  if (auto* functions = Find(form)) functions->Queue.SetParallelLimits(form.AIRequestSettings);
 }
 
 void StopAIRequests(TMainForm& form) {

@@ -33,6 +33,9 @@ void BeginAIRun(TMainForm& form);
 // Cancels every queued and running request; their cells keep their previous answers or show
 // "Deferred".
 void StopAIRequests(TMainForm& form);
+// Puts the form's AIRequestSettings into effect: the parallel limits of its request queue (for
+// requests started afterwards) and the threshold of the question before recalculating all.
+void ApplyAIRequestSettings(TMainForm& form);
 // Applies the answers that arrived, at once (normally done by the coalescing timer).
 void ApplyArrivedAIAnswers(TMainForm& form);
 // The status-bar text of the run, e.g. "AI: 12 of 40 answered, 4 running, 1 failed"; empty

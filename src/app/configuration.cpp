@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <qt6keychain/keychain.h>
 
+#include "ai/ai_configuration.h"
+
 namespace cellora::app {
 
 namespace {
@@ -255,6 +257,23 @@ void WriteAskLocalSettings(TConfigFile& file, const TAskLocalSettings& settings)
   file.WriteString(kSectionAskLocal, "API_MODEL", FromUtf8(settings.ApiModel));
   file.WriteInteger(kSectionAskLocal, "MAX_INPUT_LEN", settings.MaxInputLen);
   file.WriteInteger(kSectionAskLocal, "MAX_RETRIES", settings.MaxRetries);
+}
+
+TAIRequestSettings ReadAIRequestSettings(const TConfigFile& file) {
+  TAIRequestSettings s;
+  s.PerplexityParallel = file.ReadInteger(kSectionAIRequests, kConfigKeyPerplexityParallel, s.PerplexityParallel);
+  s.AskLocalParallel = file.ReadInteger(kSectionAIRequests, kConfigKeyAskLocalParallel, s.AskLocalParallel);
+  s.AskRemoteParallel = file.ReadInteger(kSectionAIRequests, kConfigKeyAskRemoteParallel, s.AskRemoteParallel);
+  s.RecalcQuestionThreshold =
+      file.ReadInteger(kSectionAIRequests, kConfigKeyRecalcQuestionThreshold, s.RecalcQuestionThreshold);
+  return ClampAIRequestSettings(s);
+}
+
+void WriteAIRequestSettings(TConfigFile& file, const TAIRequestSettings& settings) {
+  file.WriteInteger(kSectionAIRequests, kConfigKeyPerplexityParallel, settings.PerplexityParallel);
+  file.WriteInteger(kSectionAIRequests, kConfigKeyAskLocalParallel, settings.AskLocalParallel);
+  file.WriteInteger(kSectionAIRequests, kConfigKeyAskRemoteParallel, settings.AskRemoteParallel);
+  file.WriteInteger(kSectionAIRequests, kConfigKeyRecalcQuestionThreshold, settings.RecalcQuestionThreshold);
 }
 
 // ---- Window rectangle -----------------------------------------------------------------------

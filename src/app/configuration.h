@@ -19,6 +19,7 @@ inline constexpr const char* kSectionSettings = "Settings";
 inline constexpr const char* kSectionPerplexity = "PerplexityAPI";
 inline constexpr const char* kSectionAskLocal = "AskLocalAPI";
 inline constexpr const char* kSectionRecentFiles = "RecentFiles";
+inline constexpr const char* kSectionAIRequests = "AIRequests";
 
 // <per-user configuration folder>/<application name>.cfg; the configuration folder is the
 // per-user one of the application (named after the application name), or the program's own
@@ -112,6 +113,9 @@ bool WritePerplexitySettings(TConfigFile& file, const TPerplexitySettings& setti
 
 TAskLocalSettings ReadAskLocalSettings(const TConfigFile& file);
 void WriteAskLocalSettings(TConfigFile& file, const TAskLocalSettings& settings);
+// Parallel requests per service and the question's threshold, within their ranges.
+TAIRequestSettings ReadAIRequestSettings(const TConfigFile& file);
+void WriteAIRequestSettings(TConfigFile& file, const TAIRequestSettings& settings);
 
 // Moves and shrinks a window rectangle into the desktop rectangle: first the size, then the
 // right and left edges, then the bottom and top edges.

@@ -195,6 +195,7 @@ void TMainForm::CreateActions() {
   AcSettingsDeferCalculation = Action(QStringLiteral("AcSettingsDeferCalculation"));
   AcPerplexitySettings = Action(QStringLiteral("AcPerplexitySettings"));
   AcAskLocalSettings = Action(QStringLiteral("AcAskLocalSettings"));
+  AcAIRequestSettings = Action(QStringLiteral("AcAIRequestSettings"));
   AcViewInspector = Action(QStringLiteral("AcViewInspector"));
   AcSettingsReadFormulas = Action(QStringLiteral("AcSettingsReadFormulas"));
   AcSettingsAutoUpdateRowheights = Action(QStringLiteral("AcSettingsAutoUpdateRowheights"));
@@ -210,6 +211,7 @@ void TMainForm::CreateActions() {
   connect(AcSettingsDeferCalculation, &QAction::triggered, this, guarded(&TMainForm::AcSettingsDeferCalculationExecute));
   connect(AcPerplexitySettings, &QAction::triggered, this, guarded(&TMainForm::AcPerplexitySettingsExecute));
   connect(AcAskLocalSettings, &QAction::triggered, this, guarded(&TMainForm::AcAskLocalSettingsExecute));
+  connect(AcAIRequestSettings, &QAction::triggered, this, guarded(&TMainForm::AcAIRequestSettingsExecute));
   connect(AcViewInspector, &QAction::triggered, this, guarded(&TMainForm::AcViewInspectorExecute));
   connect(AcSettingsReadFormulas, &QAction::triggered, this, guarded(&TMainForm::AcSettingsReadFormulasExecute));
   connect(AcSettingsAutoUpdateRowheights, &QAction::triggered, this,

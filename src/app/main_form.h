@@ -58,6 +58,7 @@ class TMainForm : public QMainWindow {
   // --- State shared with the AI functions and the commands ------------------------------------
   TPerplexitySettings PerplexitySettings;
   TAskLocalSettings AskLocalSettings;
+  TAIRequestSettings AIRequestSettings;
   bool DeferCalculation = false;
   bool Loading = false;
   // Whether the workbook changed since it was created, opened or saved (follows the undo
@@ -69,6 +70,7 @@ class TMainForm : public QMainWindow {
   void WriteConfiguration();
   void SavePerplexitySettings();
   void SaveAskLocalSettings();
+  void SaveAIRequestSettings();
   // The key as the credential store holds it (or as the environment gave it); closing writes
   // the key only when it differs. Empty optional: the key still has to be stored.
   std::optional<std::string> SettledPerplexityKey;
@@ -263,6 +265,7 @@ class TMainForm : public QMainWindow {
   void AcSettingsDeferCalculationExecute();
   void AcPerplexitySettingsExecute();
   void AcAskLocalSettingsExecute();
+  void AcAIRequestSettingsExecute();
   void AcViewInspectorExecute();
   void AcSettingsReadFormulasExecute();
   void AcSettingsAutoUpdateRowheightsExecute();
@@ -292,6 +295,7 @@ class TMainForm : public QMainWindow {
   QAction* AcSettingsDeferCalculation = nullptr;
   QAction* AcPerplexitySettings = nullptr;
   QAction* AcAskLocalSettings = nullptr;
+  QAction* AcAIRequestSettings = nullptr;
   QAction* AcViewInspector = nullptr;
   QAction* AcSettingsReadFormulas = nullptr;
   QAction* AcSettingsAutoUpdateRowheights = nullptr;

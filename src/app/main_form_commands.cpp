@@ -180,6 +180,8 @@ const std::vector<TCommandDef>& MainFormActionDefs() {
       {"AcPerplexitySettings", "Perplexity AI API Settings", "Settings for Perplexity AI", "", kPlain, kReady},
       {"AcAskLocalSettings", "Local AI API Settings", "Settings for locally installed AI (by Ollama)", "",
        kPlain, kReady},
+      {"AcAIRequestSettings", "AI Request Settings",
+       "Parallel requests per AI service, and when recalculating all AI cells asks first", "", kPlain, kReady},
       {"AcSettingsDeferCalculation", "Defer Formula Calculation", "", "", kOff, kReady},
   };
   return kDefs;
@@ -243,7 +245,7 @@ const std::vector<TMenuDef>& MainMenuDefs() {
       {"MnuSettings", "Settings",
        {A("AcSettingsFormatSettings"), A("AcSettingsCSVParams"), A("AcSettingsCurrency"), Sep(),
         A("AcSettingsReadFormulas"), A("AcSettingsAutoUpdateRowheights"), A("AcSettingsAutoDetectCellType"),
-        Sep(), A("AcPerplexitySettings"), Sep(), A("AcAskLocalSettings"), Sep(),
+        Sep(), A("AcPerplexitySettings"), Sep(), A("AcAskLocalSettings"), A("AcAIRequestSettings"), Sep(),
         A("AcSettingsDeferCalculation")}},
   };
   return kMenus;
@@ -360,7 +362,8 @@ const char* CommandIconName(const char* name) {
       {"AcShowGridLines", "view-grid"}, {"AcViewInspector", "view-list-details"},
       {"AcSettingsFormatSettings", "preferences-desktop-locale"}, {"AcSettingsCSVParams", "text-csv"},
       {"AcSettingsCurrency", "format-currency"}, {"AcPerplexitySettings", "configure"},
-      {"AcAskLocalSettings", "preferences-system-network"}, {"AcSettingsDeferCalculation", "media-playback-pause"},
+      {"AcAskLocalSettings", "preferences-system-network"}, {"AcAIRequestSettings", "preferences-system"},
+      {"AcSettingsDeferCalculation", "media-playback-pause"},
       {"TbPasteAll", "edit-paste"}, {"TbNumFormats", "format-text-code"}, {"TbCurrencyFormats", "format-currency"},
       {"TbDateFormats", "view-calendar"}, {"TbTimeFormats", "chronometer"}, {"TbBorders", "format-border-set-all"},
       {"TbCellProtection", "object-locked"},

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "ai/ai_configuration.h"
+#include "ai_functions_hook.h"
 #include "app_messages.h"
 #include "configuration.h"
 #include "controls/workbook_source.h"
@@ -77,6 +78,8 @@ void TMainForm::ReadConfiguration() {
     SettledPerplexityKey = PerplexitySettings.ApiKey;
   }
   AskLocalSettings = ReadAskLocalSettings(file);
+  AIRequestSettings = ReadAIRequestSettings(file);
+  ApplyAIRequestSettings(*this);
 
   DeferCalculation = file.ReadBool(kSectionSettings, "DeferFormulaCalculation", true);
   AcSettingsDeferCalculation->setChecked(DeferCalculation);
@@ -122,6 +125,7 @@ void TMainForm::WriteConfiguration() {
   QString error;
   const bool keyStored = WritePerplexitySettings(file, PerplexitySettings, error, keyChanged);
   WriteAskLocalSettings(file, AskLocalSettings);
+  WriteAIRequestSettings(file, AIRequestSettings);
   file.WriteBool(kSectionSettings, "DeferFormulaCalculation", DeferCalculation);
   NoteKeyStored(keyStored, error);
 }
@@ -149,6 +153,11 @@ void TMainForm::NoteKeyStored(bool stored, const QString& error) {
 void TMainForm::SaveAskLocalSettings() {
   TConfigFile file;
   WriteAskLocalSettings(file, AskLocalSettings);
+}
+
+void TMainForm::SaveAIRequestSettings() {
+  TConfigFile file;
+  WriteAIRequestSettings(file, AIRequestSettings);
 }
 
 }  // namespace cellora::app

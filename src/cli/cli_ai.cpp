@@ -3,6 +3,8 @@
 #include <fmt/core.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "formula/calculation.h"
 #include "model/workbook.h"
 
@@ -57,8 +59,13 @@ void TCliAIHost::Calculate(TsWorkbook& book, FILE* err) {
     return;
   }
   TAIRequestQueue queue;
-  for (TAIService service : {aisPerplexity, aisAskLocal, aisAskRemote}) queue.SetParallelLimit(service, jobs_);
-  queue.SetTotalLimit(jobs_);
+  if (jobs_ == 0 && Configuration.HasParallelLimits) {
+    queue.SetParallelLimits(Configuration.RequestSettings);
+  } else {
+    const int jobs = std::max(jobs_, 1);
+    for (TAIService service : {aisPerplexity, aisAskLocal, aisAskRemote}) queue.SetParallelLimit(service, jobs);
+    queue.SetTotalLimit(jobs);
+  }
   queue.SetTransport(Functions.Transport);
   Functions.SetRequestQueue(&queue);
   Functions.BeginRun();

@@ -17,7 +17,9 @@ namespace cellora::cli {
 
 struct TAIOptions {
   bool NoDefer = false;
-  int Jobs = 1;  // requests sent at the same time by a calculation
+  // Requests sent at the same time by a calculation; 0 (not given): the per-service limits of
+  // the configuration's "AIRequests" section when it sets any, else 1.
+  int Jobs = 0;
   std::string ConfigFile;  // empty: the per-user configuration file
 };
 
@@ -35,7 +37,7 @@ class TCliAIHost : public TAIFunctionsHost {
   bool CurrentCell(uint32_t&, uint32_t&) override { return false; }
 
   // Calculates the book; without deferral the AI requests go through a queue that sends
-  // `Jobs` at a time, with progress on `err` when it is a terminal and a summary line at
+  // `Jobs` at a time (or as the configuration's limits say), with progress on `err` when it is a terminal and a summary line at
   // the end.
   void Calculate(TsWorkbook& book, FILE* err);
 

@@ -19,8 +19,10 @@ constexpr const char* kCalcUsage =
     "Usage: cellora-cli calc FILE [-o OUT] [--no-defer] [--jobs N] [--config INI] [--from NAME] [--to NAME]\n"
     "  Recalculates every formula of FILE, then writes OUT or prints the dump lines.\n"
     "  AI functions answer \"Deferred\" when the configuration defers them (the default);\n"
-    "  --no-defer asks the services in this run, N requests at a time with --jobs N (default 1),\n"
-    "  and ends with a line on stderr: answered, failed, from cache. --config names the\n"
+    "  --no-defer asks the services in this run, N requests at a time with --jobs N (default:\n"
+    "  the limits per service of the configuration's [AIRequests] section, PERPLEXITY_PARALLEL,\n"
+    "  ASK_LOCAL_PARALLEL and ASK_REMOTE_PARALLEL, when it sets them, else 1), and ends with a\n"
+    "  line on stderr: answered, failed, from cache. --config names the\n"
     "  configuration file to read the AI settings from instead of the per-user one. The\n"
     "  Perplexity key is taken from the environment variable PERPLEXITY_API_KEY.\n";
 

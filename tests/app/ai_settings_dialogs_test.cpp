@@ -5,7 +5,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "ai/ai_request_queue.h"
+#include "ai_functions_hook.h"
 #include "app_test_support.h"
+#include "commands/ai_recalc_question.h"
+#include "dialogs/ai/ai_request_settings_form.h"
 #include "dialogs/ai/ask_local_settings_form.h"
 #include "dialogs/ai/perplexity_settings_form.h"
 #include "main_form.h"
@@ -18,27 +22,27 @@ using AISettingsDialogs = TAppTest;
 TEST_F(AISettingsDialogs, PerplexityFieldsReadBackWithTheirFallbacks) {
   struct TCase {
     const char* Name;
-    QString MaxInputLen, Delay, Retries;
-    int32_t ExpectedInputLen, ExpectedDelay, ExpectedRetries;
+    QString MaxInputLen, Retries;
+    int32_t ExpectedInputLen, ExpectedRetries;
   };
   const TCase cases[] = {
-      {"numbers", "4000", "250", "3", 4000, 250, 3},
-      {"all cleared", "", "", "", 3000, 1200, 5},
-      {"too large for 32 bits", "99999999999", "4294967296", "2147483648", 3000, 1200, 5},
-      {"leading zeros", "007", "0", "01", 7, 0, 1},
+      {"numbers", "4000", "3", 4000, 3},
+      {"all cleared", "", "", 3000, 5},
+      {"too large for 32 bits", "99999999999", "2147483648", 3000, 5},
+      {"leading zeros", "007", "01", 7, 1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TPerplexitySettingsForm form;
     form.LoadSettings(TPerplexitySettings{});
     form.edtMaxInputLen->setText(c.MaxInputLen);
-    form.edtAPIDelay->setText(c.Delay);
     form.edtMaxRetries->setText(c.Retries);
     TPerplexitySettings read;
+    read.ApiDelayMs = 250;
     form.ReadSettings(read);
     EXPECT_EQ(read.MaxInputLen, c.ExpectedInputLen);
-    EXPECT_EQ(read.ApiDelayMs, c.ExpectedDelay);
     EXPECT_EQ(read.MaxRetries, c.ExpectedRetries);
+    EXPECT_EQ(read.ApiDelayMs, 250) << "no field edits the delay: the configured value stays";
   }
 }
 
@@ -49,7 +53,7 @@ TEST_F(AISettingsDialogs, PerplexityStringsAreTakenAsTypedAndTheKeyIsMasked) {
   form.LoadSettings(settings);
   EXPECT_EQ(form.edtAPIKey->echoMode(), QLineEdit::Password);
   EXPECT_EQ(form.edtMaxInputLen->text(), QStringLiteral("10000"));
-  EXPECT_EQ(form.edtAPIDelay->text(), QStringLiteral("1200"));
+  EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("edtAPIDelay")), nullptr);
   form.edtAPIURL->setText(QStringLiteral("   "));
   form.edtAPIModel->setText(QStringLiteral(" sonar "));
   form.edtAPIKey->setText(QString::fromUtf8(" pplx-ä "));
@@ -172,6 +176,79 @@ TEST_F(AISettingsDialogs, CancelChangesNothing) {
   form.AcAskLocalSettings->trigger();
   EXPECT_EQ(form.AskLocalSettings.ApiModel, before.ApiModel);
   EXPECT_FALSE(QFile::exists(configFile_));
+}
+
+TEST_F(AISettingsDialogs, RequestSettingsReadBackWithinTheirRanges) {
+  struct TCase {
+    const char* Name;
+    QString Perplexity, Local, Remote, Threshold;
+    TAIRequestSettings Expected;
+  };
+  const TCase cases[] = {
+      {"numbers", "6", "2", "3", "50", {6, 2, 3, 50}},
+      {"all cleared", "", "", "", "", {4, 1, 2, 20}},
+      {"zeros", "0", "0", "0", "0", {1, 1, 1, 1}},
+      {"too many", "500", "65", "64", "99999", {64, 64, 64, 99999}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TAIRequestSettingsForm form;
+    form.LoadSettings(TAIRequestSettings{});
+    EXPECT_EQ(form.edtPerplexityParallel->text(), QStringLiteral("4"));
+    EXPECT_EQ(form.edtAskLocalParallel->text(), QStringLiteral("1"));
+    EXPECT_EQ(form.edtAskRemoteParallel->text(), QStringLiteral("2"));
+    EXPECT_EQ(form.edtRecalcQuestionThreshold->text(), QStringLiteral("20"));
+    form.edtPerplexityParallel->setText(c.Perplexity);
+    form.edtAskLocalParallel->setText(c.Local);
+    form.edtAskRemoteParallel->setText(c.Remote);
+    form.edtRecalcQuestionThreshold->setText(c.Threshold);
+    TAIRequestSettings read;
+    form.ReadSettings(read);
+    EXPECT_EQ(read.PerplexityParallel, c.Expected.PerplexityParallel);
+    EXPECT_EQ(read.AskLocalParallel, c.Expected.AskLocalParallel);
+    EXPECT_EQ(read.AskRemoteParallel, c.Expected.AskRemoteParallel);
+    EXPECT_EQ(read.RecalcQuestionThreshold, c.Expected.RecalcQuestionThreshold);
+  }
+}
+
+// Confirmed, the settings are saved at once and the running window's queue and question use them.
+TEST_F(AISettingsDialogs, ConfirmedRequestSettingsAreSavedAndTakeEffect) {
+  TMainForm form;
+  form.ReadConfiguration();
+  ASSERT_TRUE(RegisterAIFunctions(form));
+  TAIRequestQueue* queue = AIRequestQueueOf(form);
+  ASSERT_NE(queue, nullptr);
+  EXPECT_EQ(queue->ParallelLimit(aisPerplexity), 4);
+  EXPECT_EQ(queue->ParallelLimit(aisAskLocal), 1);
+  EXPECT_EQ(queue->ParallelLimit(aisAskRemote), 2);
+  EXPECT_EQ(AIRecalcQuestionThreshold(), 20);
+  AnswerModal<TAIRequestSettingsForm>(
+      [](TAIRequestSettingsForm& d) {
+        d.edtPerplexityParallel->setText(QStringLiteral("6"));
+        d.edtAskLocalParallel->setText(QStringLiteral("2"));
+        d.edtAskRemoteParallel->setText(QStringLiteral("3"));
+        d.edtRecalcQuestionThreshold->setText(QStringLiteral("7"));
+      },
+      true);
+  form.AcAIRequestSettings->trigger();
+  EXPECT_EQ(queue->ParallelLimit(aisPerplexity), 6);
+  EXPECT_EQ(queue->ParallelLimit(aisAskLocal), 2);
+  EXPECT_EQ(queue->ParallelLimit(aisAskRemote), 3);
+  EXPECT_EQ(AIRecalcQuestionThreshold(), 7);
+  {
+    TConfigFile file;
+    EXPECT_EQ(file.ReadInteger(kSectionAIRequests, "PERPLEXITY_PARALLEL", 0), 6);
+    EXPECT_EQ(file.ReadInteger(kSectionAIRequests, "ASK_LOCAL_PARALLEL", 0), 2);
+    EXPECT_EQ(file.ReadInteger(kSectionAIRequests, "ASK_REMOTE_PARALLEL", 0), 3);
+    EXPECT_EQ(file.ReadInteger(kSectionAIRequests, "RECALC_QUESTION_THRESHOLD", 0), 7);
+    EXPECT_FALSE(file.HasKey(kSectionPerplexity, "API_URL")) << "only the dialog's own section is written";
+  }
+  // A new window reads them back.
+  TMainForm again;
+  again.ReadConfiguration();
+  EXPECT_EQ(again.AIRequestSettings.PerplexityParallel, 6);
+  EXPECT_EQ(again.AIRequestSettings.RecalcQuestionThreshold, 7);
+  SetAIRecalcQuestionThreshold(20);
 }
 
 }  // namespace

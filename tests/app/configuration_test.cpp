@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include "app_test_support.h"
+#include "commands/ai_recalc_question.h"
 #include "controls/workbook_source.h"
 #include "main_form.h"
 
@@ -48,6 +49,10 @@ TEST_F(ConfigurationTest, FirstStartGivesTheDefaults) {
   EXPECT_EQ(form.AskLocalSettings.ApiModel, "deepseek-r1");
   EXPECT_EQ(form.AskLocalSettings.MaxInputLen, 10000);
   EXPECT_EQ(form.AskLocalSettings.MaxRetries, 5);
+  EXPECT_EQ(form.AIRequestSettings.PerplexityParallel, 4);
+  EXPECT_EQ(form.AIRequestSettings.AskLocalParallel, 1);
+  EXPECT_EQ(form.AIRequestSettings.AskRemoteParallel, 2);
+  EXPECT_EQ(form.AIRequestSettings.RecalcQuestionThreshold, 20);
   EXPECT_TRUE(messages_.empty());
 }
 
@@ -71,6 +76,7 @@ TEST_F(ConfigurationTest, ClosingWritesTheConfigurationAndTheNextStartReadsItBac
     form.AcSettingsDeferCalculation->trigger();  // defer: on -> off
     form.PerplexitySettings = {"secret-key", "https://example.test/chat", "sonar", 123, 45, 6};
     form.AskLocalSettings = {"http://127.0.0.1:9/api/chat", "llama", 77, 8};
+    form.AIRequestSettings = {5, 2, 3, 9};
     ASSERT_TRUE(form.close());
   }
   const QString text = FileText();
@@ -104,6 +110,11 @@ TEST_F(ConfigurationTest, ClosingWritesTheConfigurationAndTheNextStartReadsItBac
   EXPECT_EQ(form.AskLocalSettings.ApiModel, "llama");
   EXPECT_EQ(form.AskLocalSettings.MaxInputLen, 77);
   EXPECT_EQ(form.AskLocalSettings.MaxRetries, 8);
+  EXPECT_EQ(form.AIRequestSettings.PerplexityParallel, 5);
+  EXPECT_EQ(form.AIRequestSettings.AskLocalParallel, 2);
+  EXPECT_EQ(form.AIRequestSettings.AskRemoteParallel, 3);
+  EXPECT_EQ(form.AIRequestSettings.RecalcQuestionThreshold, 9);
+  SetAIRecalcQuestionThreshold(20);
 }
 
 TEST_F(ConfigurationTest, WritingAtCloseKeepsTheRecentFilesSection) {

@@ -210,6 +210,21 @@ TEST_F(CliAI, CalcJobsSendsInParallelAndEndsWithASummary) {
   EXPECT_EQ(asked.output.find("running"), std::string::npos) << asked.output;
 }
 
+// Without --jobs, the limits per service of the configuration apply.
+TEST_F(CliAI, CalcTakesTheParallelLimitsOfTheConfiguration) {
+  ::setenv("PERPLEXITY_API_KEY", "env-secret", 1);
+  std::ofstream(Path("test.ini"), std::ios::app) << "[AIRequests]\nPERPLEXITY_PARALLEL=3\nASK_LOCAL_PARALLEL=1\n";
+  const std::string book = WriteManyAICells(Path("many.xlsx"), 9);
+  TFakeReply reply = PerplexityAnswer("yes");
+  reply.Delay = std::chrono::milliseconds(100);
+  server.SetDefaultReply(reply);
+  RunResult asked = RunCli("calc --no-defer" + Config() + "'" + book + "'");
+  EXPECT_EQ(asked.exitCode, 0) << asked.output;
+  EXPECT_EQ(server.Requests().size(), 9u);
+  EXPECT_EQ(server.MostAtOnce(), 3u);
+  EXPECT_NE(asked.output.find("AI: 9 answered, 0 failed, 0 from cache\n"), std::string::npos) << asked.output;
+}
+
 TEST_F(CliAI, CalcSendsIdenticalQuestionsOnce) {
   ::setenv("PERPLEXITY_API_KEY", "env-secret", 1);
   const std::string book = WriteManyAICells(Path("same.xlsx"), 5, true);

@@ -1,4 +1,7 @@
-// The commands that edit the settings of the Perplexity and the local AI service.
+// The commands that edit the settings of the Perplexity and the local AI service, and how the
+// AI requests run.
+#include "ai_functions_hook.h"
+#include "dialogs/ai/ai_request_settings_form.h"
 #include "dialogs/ai/ask_local_settings_form.h"
 #include "dialogs/ai/perplexity_settings_form.h"
 #include "main_form.h"
@@ -19,6 +22,15 @@ void TMainForm::AcAskLocalSettingsExecute() {
   if (form.exec() != QDialog::Accepted) return;
   form.ReadSettings(AskLocalSettings);
   SaveAskLocalSettings();
+}
+
+void TMainForm::AcAIRequestSettingsExecute() {
+  TAIRequestSettingsForm form(this);
+  form.LoadSettings(AIRequestSettings);
+  if (form.exec() != QDialog::Accepted) return;
+  form.ReadSettings(AIRequestSettings);
+  SaveAIRequestSettings();
+  ApplyAIRequestSettings(*this);
 }
 
 }  // namespace cellora::app

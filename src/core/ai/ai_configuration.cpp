@@ -143,6 +143,15 @@ TAIConfiguration ParseAIConfiguration(std::string_view iniText) {
   l.ApiModel = ini.ReadString(kConfigSectionAskLocal, kConfigKeyApiModel, l.ApiModel);
   l.MaxInputLen = ini.ReadInteger(kConfigSectionAskLocal, kConfigKeyMaxInputLen, l.MaxInputLen);
   l.MaxRetries = ini.ReadInteger(kConfigSectionAskLocal, kConfigKeyMaxRetries, l.MaxRetries);
+  TAIRequestSettings& r = config.RequestSettings;
+  r.PerplexityParallel = ini.ReadInteger(kConfigSectionAIRequests, kConfigKeyPerplexityParallel, r.PerplexityParallel);
+  r.AskLocalParallel = ini.ReadInteger(kConfigSectionAIRequests, kConfigKeyAskLocalParallel, r.AskLocalParallel);
+  r.AskRemoteParallel = ini.ReadInteger(kConfigSectionAIRequests, kConfigKeyAskRemoteParallel, r.AskRemoteParallel);
+  r.RecalcQuestionThreshold =
+      ini.ReadInteger(kConfigSectionAIRequests, kConfigKeyRecalcQuestionThreshold, r.RecalcQuestionThreshold);
+  r = ClampAIRequestSettings(r);
+  for (const char* key : {kConfigKeyPerplexityParallel, kConfigKeyAskLocalParallel, kConfigKeyAskRemoteParallel})
+    config.HasParallelLimits = config.HasParallelLimits || ini.Value(kConfigSectionAIRequests, key).has_value();
   config.DeferCalculation = ini.ReadBool(kConfigSectionSettings, kConfigKeyDeferCalculation, true);
   return config;
 }

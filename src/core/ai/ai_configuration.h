@@ -20,6 +20,12 @@ inline constexpr const char* kConfigKeyApiModel = "API_MODEL";
 inline constexpr const char* kConfigKeyMaxInputLen = "MAX_INPUT_LEN";
 inline constexpr const char* kConfigKeyApiDelayMs = "API_DELAY_MS";
 inline constexpr const char* kConfigKeyMaxRetries = "MAX_RETRIES";
+// Parallel requests per service and the question before recalculating all AI cells.
+inline constexpr const char* kConfigSectionAIRequests = "AIRequests";
+inline constexpr const char* kConfigKeyPerplexityParallel = "PERPLEXITY_PARALLEL";
+inline constexpr const char* kConfigKeyAskLocalParallel = "ASK_LOCAL_PARALLEL";
+inline constexpr const char* kConfigKeyAskRemoteParallel = "ASK_REMOTE_PARALLEL";
+inline constexpr const char* kConfigKeyRecalcQuestionThreshold = "RECALC_QUESTION_THRESHOLD";
 
 // The Perplexity key for programs without the credential store; it wins over a plain key
 // left in an older configuration file.
@@ -28,6 +34,8 @@ inline constexpr const char* kPerplexityKeyVariable = "PERPLEXITY_API_KEY";
 struct TAIConfiguration {
   TPerplexitySettings PerplexitySettings;
   TAskLocalSettings AskLocalSettings;
+  TAIRequestSettings RequestSettings;  // within their ranges
+  bool HasParallelLimits = false;      // the file sets at least one of the three limits
   bool DeferCalculation = true;
 };
 

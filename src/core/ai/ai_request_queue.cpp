@@ -98,6 +98,12 @@ void TAIRequestQueue::SetParallelLimit(TAIService service, int limit) {
   wake_.notify_all();
 }
 
+void TAIRequestQueue::SetParallelLimits(const TAIRequestSettings& settings) {
+  SetParallelLimit(aisPerplexity, settings.PerplexityParallel);
+  SetParallelLimit(aisAskLocal, settings.AskLocalParallel);
+  SetParallelLimit(aisAskRemote, settings.AskRemoteParallel);
+}
+
 void TAIRequestQueue::SetTotalLimit(int limit) {
   {
     std::lock_guard lock(mutex_);

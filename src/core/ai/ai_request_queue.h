@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ai/ai_response.h"
+#include "ai/ai_settings.h"
 #include "ai/ai_transport.h"
 
 namespace cellora {
@@ -74,11 +75,6 @@ struct TAIQueueProgress {
   size_t Total() const { return Queued + Running + Answered + Failed + Cancelled; }
 };
 
-// Default limits on parallel requests per service.
-inline constexpr int kDefaultParallelPerplexity = 4;
-inline constexpr int kDefaultParallelAskLocal = 1;
-inline constexpr int kDefaultParallelAskRemote = 2;
-
 class TAIRequestQueue {
  public:
   explicit TAIRequestQueue(TClock* clock = nullptr);  // nullptr: the system clock
@@ -89,6 +85,8 @@ class TAIRequestQueue {
   // At least 1; takes effect for requests started afterwards.
   void SetParallelLimit(TAIService service, int limit);
   int ParallelLimit(TAIService service) const;
+  // The three per-service limits of the settings.
+  void SetParallelLimits(const TAIRequestSettings& settings);
   // A limit on parallel requests of all services together; 0: only the per-service limits.
   // With 1, requests are sent one after the other in the order queued.
   void SetTotalLimit(int limit);

@@ -1,5 +1,6 @@
 #include "ai/ai_settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #ifndef CELLORA_REMOTE_AI_HOST_DEFAULT
@@ -24,6 +25,13 @@ std::string AskRemoteUrl(std::string_view host) {
 TAskRemoteSettings DefaultAskRemoteSettings() {
   TAskRemoteSettings settings;
   settings.ApiUrl = AskRemoteUrl(RemoteAIHost());
+  return settings;
+}
+
+TAIRequestSettings ClampAIRequestSettings(TAIRequestSettings settings) {
+  for (int32_t* limit : {&settings.PerplexityParallel, &settings.AskLocalParallel, &settings.AskRemoteParallel})
+    *limit = std::clamp(*limit, 1, kMaxParallelRequests);
+  settings.RecalcQuestionThreshold = std::max(settings.RecalcQuestionThreshold, 1);
   return settings;
 }
 

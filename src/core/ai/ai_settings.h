@@ -16,7 +16,7 @@ struct TPerplexitySettings {
   std::string ApiUrl = kPerplexityDefaultUrl;
   std::string ApiModel = "sonar-pro";
   int32_t MaxInputLen = 10000;  // bytes of UTF-8 text, for the input and the instruction each
-  int32_t ApiDelayMs = 1200;    // kept and edited only
+  int32_t ApiDelayMs = 1200;    // kept in the configuration only; no dialog edits it
   int32_t MaxRetries = 5;       // attempts per formula evaluation
 };
 
@@ -33,6 +33,25 @@ struct TAskRemoteSettings {
   std::string ApiModel = "mistral:7b";
   int32_t MaxInputLen = 10000;
 };
+
+// Default limits on parallel requests per service.
+inline constexpr int32_t kDefaultParallelPerplexity = 4;
+inline constexpr int32_t kDefaultParallelAskLocal = 1;
+inline constexpr int32_t kDefaultParallelAskRemote = 2;
+// The largest limit a setting may give: each running request holds a worker thread.
+inline constexpr int32_t kMaxParallelRequests = 64;
+
+// How the background requests run, and when "Recalculate Formulas" asks first.
+struct TAIRequestSettings {
+  int32_t PerplexityParallel = kDefaultParallelPerplexity;
+  int32_t AskLocalParallel = kDefaultParallelAskLocal;
+  int32_t AskRemoteParallel = kDefaultParallelAskRemote;
+  // From this many requests, "Recalculate Formulas" always asks what to send.
+  int32_t RecalcQuestionThreshold = 20;
+};
+
+// The settings within their ranges: limits 1..kMaxParallelRequests, a threshold of at least 1.
+TAIRequestSettings ClampAIRequestSettings(TAIRequestSettings settings);
 
 inline constexpr const char* kRemoteAIHostVariable = "CELLORA_REMOTE_AI_HOST";
 

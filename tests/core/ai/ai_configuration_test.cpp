@@ -95,5 +95,32 @@ TEST(AIConfiguration, DefaultFileFollowsTheUsersConfigurationFolder) {
   else ::unsetenv("XDG_CONFIG_HOME");
 }
 
+TEST(AIConfiguration, RequestLimitsAndTheQuestionThresholdAreReadWithinTheirRanges) {
+  struct TCase {
+    const char* Section;
+    TAIRequestSettings Expected;
+    bool HasLimits;
+  };
+  const TCase cases[] = {
+      {"", {4, 1, 2, 20}, false},
+      {"[AIRequests]\nRECALC_QUESTION_THRESHOLD=5\n", {4, 1, 2, 5}, false},
+      {"[AIRequests]\nPERPLEXITY_PARALLEL=8\nASK_LOCAL_PARALLEL=2\nASK_REMOTE_PARALLEL=3\n", {8, 2, 3, 20}, true},
+      {"[AIRequests]\nASK_REMOTE_PARALLEL=x\n", {4, 1, 2, 20}, true},
+      {"[AIRequests]\nPERPLEXITY_PARALLEL=0\nASK_LOCAL_PARALLEL=-3\nASK_REMOTE_PARALLEL=100000\n"
+       "RECALC_QUESTION_THRESHOLD=0\n",
+       {1, 1, kMaxParallelRequests, 1}, true},
+      {"[PerplexityAPI]\nPERPLEXITY_PARALLEL=9\n", {4, 1, 2, 20}, false},  // another section
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Section);
+    const TAIConfiguration config = ParseAIConfiguration(c.Section);
+    EXPECT_EQ(config.RequestSettings.PerplexityParallel, c.Expected.PerplexityParallel);
+    EXPECT_EQ(config.RequestSettings.AskLocalParallel, c.Expected.AskLocalParallel);
+    EXPECT_EQ(config.RequestSettings.AskRemoteParallel, c.Expected.AskRemoteParallel);
+    EXPECT_EQ(config.RequestSettings.RecalcQuestionThreshold, c.Expected.RecalcQuestionThreshold);
+    EXPECT_EQ(config.HasParallelLimits, c.HasLimits);
+  }
+}
+
 }  // namespace
 }  // namespace cellora

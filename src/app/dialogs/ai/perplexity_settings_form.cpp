@@ -12,7 +12,6 @@ namespace cellora::app {
 namespace {
 // Read-back values of number fields left empty; not the configuration defaults.
 constexpr int32_t kFallbackMaxInputLen = 3000;
-constexpr int32_t kFallbackApiDelayMs = 1200;
 constexpr int32_t kFallbackMaxRetries = 5;
 }  // namespace
 
@@ -27,7 +26,6 @@ TPerplexitySettingsForm::TPerplexitySettingsForm(QWidget* parent) : QDialog(pare
   edtAPIURL = AddTextField(*form, "edtAPIURL", "API URL:");
   edtAPIModel = AddTextField(*form, "edtAPIModel", "API Model:");
   edtMaxInputLen = AddDigitsField(*form, "edtMaxInputLen", "Max. Input Length:");
-  edtAPIDelay = AddDigitsField(*form, "edtAPIDelay", "API Delay (miliseconds):");
   edtMaxRetries = AddDigitsField(*form, "edtMaxRetries", "Max. Retries:");
   AddOkCancel(*this, *outer, btnOK, btnCancel);
 }
@@ -37,7 +35,6 @@ void TPerplexitySettingsForm::LoadSettings(const TPerplexitySettings& settings) 
   SetField(*edtAPIURL, settings.ApiUrl);
   SetField(*edtAPIModel, settings.ApiModel);
   SetField(*edtMaxInputLen, settings.MaxInputLen);
-  SetField(*edtAPIDelay, settings.ApiDelayMs);
   SetField(*edtMaxRetries, settings.MaxRetries);
 }
 
@@ -46,7 +43,6 @@ void TPerplexitySettingsForm::ReadSettings(TPerplexitySettings& settings) const 
   settings.ApiUrl = FieldText(*edtAPIURL);
   settings.ApiModel = FieldText(*edtAPIModel);
   settings.MaxInputLen = FieldInteger(*edtMaxInputLen, kFallbackMaxInputLen);
-  settings.ApiDelayMs = FieldInteger(*edtAPIDelay, kFallbackApiDelayMs);
   settings.MaxRetries = FieldInteger(*edtMaxRetries, kFallbackMaxRetries);
 }
 

@@ -18,14 +18,14 @@ class TPerplexitySettingsForm : public QDialog {
   // Strings as they are, numbers in decimal.
   void LoadSettings(const TPerplexitySettings& settings);
   // Strings as typed (not trimmed); a number field that holds no decimal integer gives its
-  // fallback: MaxInputLen 3000, ApiDelayMs 1200, MaxRetries 5.
+  // fallback: MaxInputLen 3000, MaxRetries 5. ApiDelayMs is no field: nothing waits for it, so
+  // the dialog leaves the value the configuration holds as it is.
   void ReadSettings(TPerplexitySettings& settings) const;
 
   QLineEdit* edtAPIKey;
   QLineEdit* edtAPIURL;
   QLineEdit* edtAPIModel;
   QLineEdit* edtMaxInputLen;
-  QLineEdit* edtAPIDelay;
   QLineEdit* edtMaxRetries;
   QPushButton* btnOK;
   QPushButton* btnCancel;
