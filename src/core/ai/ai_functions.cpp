@@ -317,6 +317,13 @@ void TAIFunctions::RecordAnswer(const TCall& call, TsWorksheet* sheet, uint32_t 
 
 TsAIHeldAnswers& TAIFunctions::HeldFor(const TsWorksheet* sheet) { return *HeldPtrFor(sheet); }
 
+const TsAIHeldAnswer* TAIFunctions::HeldAnswer(const TCall& call, const TsWorksheet* sheet) {
+  const TsAIHeldAnswers& answers = HeldFor(sheet);
+  const auto held = answers.find(RequestKey(call));
+  if (held == answers.end() || held->second.Failed || held->second.Cancelled) return nullptr;
+  return &held->second;
+}
+
 std::shared_ptr<TsAIHeldAnswers> TAIFunctions::HeldPtrFor(const TsWorksheet* sheet) {
   TsWorkbook* book = sheet != nullptr ? const_cast<TsWorksheet*>(sheet)->Workbook() : nullptr;
   if (book == nullptr) return loose_;
@@ -528,6 +535,12 @@ void TAIFunctions::Answer(const TCall& call, const std::string& rawFormula, TsEx
         RecordAnswer(call, sheet, row, col, result.StrValue, known ? held->second.AskedAt : 0,
                      known ? held->second.LatencyMs : -1);
       }
+    } else if (const TsAIHeldAnswer* held = HeldAnswer(call, sheet != nullptr ? sheet : calcSheet);
+               held != nullptr && calcSheet != nullptr) {
+      // The workbook holds the answer to this very request (from a file, or asked before).
+      MakeStringResult(result, held->Text);
+      FormulaCache.SetAnswer(sheet, row, col, rawFormula, result);
+      RecordAnswer(call, sheet, row, col, held->Text, held->AskedAt, held->LatencyMs);
     } else if (!(sameQuery && calcSheet != nullptr && ShowsError(calcSheet->FindCell(row, col), result))) {
       // An error stays until the cell is asked again: it tells why there is no answer.
       MakeStringResult(result, msg::kAIDeferred);

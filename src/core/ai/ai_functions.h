@@ -156,6 +156,8 @@ class TAIFunctions {
   // The answers held for the workbook of `sheet`; without a workbook, this object's own.
   TsAIHeldAnswers& HeldFor(const TsWorksheet* sheet);
   std::shared_ptr<TsAIHeldAnswers> HeldPtrFor(const TsWorksheet* sheet);
+  // The answer (not an error, not stopped) held for the call's request; nullptr when none.
+  const TsAIHeldAnswer* HeldAnswer(const TCall& call, const TsWorksheet* sheet);
   // Holds the answer a file stored for the cell when the file's record was asked with the
   // request the cell sends now.
   void HoldAnswerFromFile(const TCall& call, TsWorksheet* sheet, uint32_t row, uint32_t col,

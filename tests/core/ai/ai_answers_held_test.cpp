@@ -173,6 +173,34 @@ TEST_F(HeldAIAnswers, AnswersReadFromAFileAreNotAskedAgain) {
   }
 }
 
+// With deferral on, a reopened cell calculated again keeps the answer the file held for its
+// request, even after the query cache was cleared (as a window does when its workbook changes).
+TEST_F(HeldAIAnswers, DeferredCalculationsKeepAnswersReadFromAFile) {
+  AskTwoCapitals();
+  defer = true;
+  for (const TFormatCase& format : kFormats) {
+    SCOPED_TRACE(format.Extension);
+    WriteToFile(book, Path(format), format.Format, true);
+    std::unique_ptr<TsWorkbook> back = Open(Path(format), format);
+    TsWorksheet& backSheet = *back->GetFirstWorksheet();
+    ai->FormulaCache.Clear();
+    for (bool queued : {false, true}) {
+      SCOPED_TRACE(queued ? "queued" : "waited for");
+      ai->SetRequestQueue(queued ? &queue : nullptr);
+      backSheet.WriteText(0, 0, "France");  // the same input again
+      CalcFormulas(*back);
+      ai->SetRequestQueue(nullptr);
+      EXPECT_EQ(backSheet.ReadAsText(0, 2), "Paris");
+      EXPECT_EQ(backSheet.ReadAsText(1, 2), "Rome");
+      backSheet.WriteText(0, 0, "Spain");  // no answer held for this one
+      CalcFormulas(*back);
+      EXPECT_EQ(backSheet.ReadAsText(0, 2), "Deferred");
+      ai->FormulaCache.Clear();
+    }
+  }
+  EXPECT_EQ(server.Requests().size(), 2u);
+}
+
 // The request a cell would send is known as soon as the file is open, with deferral on too:
 // its stale mark is right before any calculation.
 TEST_F(HeldAIAnswers, StaleMarksAreRightRightAfterOpening) {
