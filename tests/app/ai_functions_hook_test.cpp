@@ -16,6 +16,7 @@
 #include "controls/spreadsheet_inspector.h"
 #include "controls/workbook_source.h"
 #include "controls/worksheet_grid.h"
+#include "edit/cell_commands.h"
 #include "edit/edit_session.h"
 #include "fake_ai_server.h"
 #include "formats/workbook_io.h"
@@ -407,6 +408,54 @@ TEST_F(AIFunctionsHookTest, RecalculatingAllAsksWhatToSendFirst) {
   EXPECT_FALSE(NeedsAIRecalcQuestion(plan));
   plan.ChangedCells = 2;
   EXPECT_TRUE(NeedsAIRecalcQuestion(plan));
+}
+
+}  // namespace
+}  // namespace cellora::app::test
+
+namespace cellora::app::test {
+namespace {
+
+// The answers of an opened file are the workbook's: "Changed only" sends nothing for its
+// unchanged cells, and with deferral off an edited input sends exactly its own request.
+TEST_F(AIFunctionsHookTest, AnswersOfAnOpenedFileAreNotAskedForAgain) {
+  ASSERT_TRUE(RegisterAIFunctions(*form_));
+  form_->DeferCalculation = false;
+  server_.SetDefaultReply(OllamaStream({"{\"result\": \"answer\"}"}));
+  Sheet().WriteText(0, 0, "France");
+  Sheet().WriteText(1, 0, "Italy");
+  Sheet().WriteFormula(0, 2, "=ASK_LOCAL1(A1,\"Capital?\")");
+  Sheet().WriteFormula(1, 2, "=ASK_LOCAL1(A2,\"Capital?\")");
+  form_->RecalculateFormulas();
+  SettleAI();
+  ASSERT_EQ(server_.Requests().size(), 2u);
+  for (const char* extension : {"xlsx", "ods"}) {
+    SCOPED_TRACE(extension);
+    const QString file = dir_.filePath(QStringLiteral("answers.") + QString::fromLatin1(extension));
+    WriteToFile(Book(), file.toStdString(), true);
+    form_->AcFileOpenAccept(file, 0);
+    ASSERT_EQ(Sheet().ReadAsText(1, 2), "answer");
+    const size_t sent = server_.Requests().size();
+
+    QStringList asked;
+    SetAIRecalcChoiceSink([&](const QString& text) {
+      asked << text;
+      return arcChangedOnly;
+    });
+    form_->AcRecalculateFormulas->trigger();
+    SettleAI();
+    SetAIRecalcChoiceSink({});
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Ask all 2 AI cells again (2 requests to local Ollama deepseek-r1), or "
+                                                "only the 0 whose inputs changed or failed?")});
+    EXPECT_EQ(server_.Requests().size(), sent);
+
+    form_->WorkbookSource->Execute(std::make_unique<TsSetCellTextCommand>(0, 0, 0, "Spain"));
+    SettleAI();
+    EXPECT_EQ(server_.Requests().size(), sent + 1);
+    EXPECT_EQ(Sheet().ReadAsText(1, 2), "answer");
+    form_->WorkbookSource->Execute(std::make_unique<TsSetCellTextCommand>(0, 0, 0, "France"));
+    SettleAI();
+  }
 }
 
 }  // namespace
