@@ -380,14 +380,17 @@ void TAIFunctions::CalculateUntilSettled(const std::function<void()>& calculate,
   calculate();
   if (queue_ == nullptr) return;
   constexpr auto kProgressInterval = std::chrono::milliseconds(100);
-  while (!queue_->Idle()) {
-    do {
-      if (progress) progress();
-    } while (!queue_->WaitIdleFor(kProgressInterval));
-    CollectResults();
+  for (;;) {
+    if (!queue_->Idle()) {
+      do {
+        if (progress) progress();
+      } while (!queue_->WaitIdleFor(kProgressInterval));
+    }
+    // Answers that came before the queue fell idle (even before the first calculation) must
+    // reach their cells too.
+    if (CollectResults() == 0) break;
     calculate();  // answers reach their cells; cells waiting for them may queue more
   }
-  CollectResults();
   if (progress) progress();
 }
 

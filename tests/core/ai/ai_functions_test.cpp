@@ -725,3 +725,25 @@ TEST_F(AIFunctions, AnswerRecordsStayWithTheirWorkbook) {
 
 }  // namespace
 }  // namespace cellora
+
+namespace cellora {
+namespace {
+
+// An answer that came before the calculation was settled (the queue is idle already) still
+// reaches its cell.
+TEST_F(QueuedAIFunctions, AnAnswerThatCameBeforeSettlingReachesItsCell) {
+  server.Enqueue(PerplexityAnswer("Paris"));
+  server.Enqueue(PerplexityAnswer("Paris, France"));
+  sheet->WriteFormula(0, 2, "=PERPLEXITY1(\"France\",\"Capital?\")");
+  Settle();
+  ai.SetRefresh(true);
+  CalcFormulas(book);
+  ai.SetRefresh(false);
+  queue.WaitIdle();  // the answer is there, not yet taken
+  Settle();
+  EXPECT_EQ(Text(0), "Paris, France");
+  EXPECT_EQ(server.Requests().size(), 2u);
+}
+
+}  // namespace
+}  // namespace cellora
