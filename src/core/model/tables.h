@@ -50,7 +50,11 @@ class TsTable {
   TsKeptAttributes OtherAttributes;
   bool HasAutoFilter = false;
   std::string AutoFilterInnerXml;
+  std::string SortStateXml;
   std::string TailXml;
+  // The range when the table was read: the filter conditions and the sort state name columns
+  // and cells of that range.
+  TsCellRange ReadRange{};
 
   // Rows of the parts; false when the table has none (a data area is never empty in a valid
   // table, but a damaged file may have one).
