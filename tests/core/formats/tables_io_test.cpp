@@ -86,14 +86,26 @@ TEST(TablesIo, XlsxToOdsToXlsxKeepsTheValues) {
   const std::string content = OdsMember(ods, "content.xml");
   EXPECT_EQ(content.find("Sales["), std::string::npos) << "OpenDocument formulas get plain references";
   EXPECT_NE(content.find("of:=SUM([.$B$2:.$B$4])"), std::string::npos) << content;
+  EXPECT_NE(content.find("<table:database-range table:name=\"Sales\" table:target-range-address=\"Sheet1.$A$1:Sheet1.$C$5\" "
+                         "table:display-filter-buttons=\"true\" />"),
+            std::string::npos) << content;
   TsWorkbook fromOds;
   fromOds.Options.Include(boReadFormulas);
   ReadOdsBytes(fromOds, ods);
   ExpectValues(fromOds, "ODS written and read");
+  // The table comes back from its database range, its columns named by the header cells; the
+  // totals row is a data row there.
+  ASSERT_EQ(fromOds.GetFirstWorksheet()->Tables.Count(), 1);
+  const TsTable& t = fromOds.GetFirstWorksheet()->Tables.Item(0);
+  EXPECT_EQ(t.DisplayName, "Sales");
+  EXPECT_EQ(t.Range, (TsCellRange{0, 0, 4, 2}));
+  ASSERT_EQ(t.Columns.size(), 3u);
+  EXPECT_EQ(t.Columns[2].Name, "Double Jan");
 
   TsWorkbook back;
   ReadPackage(back, WritePackage(fromOds));
   ExpectValues(back, "XLSX after ODS");
+  EXPECT_EQ(back.GetFirstWorksheet()->Tables.Count(), 1);
 }
 
 TEST(TablesIo, XlsxWrittenWithTablesReadsBackTheSame) {
@@ -219,9 +231,10 @@ TEST_F(TablesPeers, LibreOfficeOpensOurTables) {
   // wrote no formula: a reference to the header row alone becomes "COLUMNS(#NAME?#headers)".
   lo.CalcFormulas();
   for (uint32_t r = 0; r < 6; ++r)
-    for (uint32_t c = 0; c < 5; ++c)
-      if (!(r == 3 && c == 4))
-        EXPECT_EQ(l.ReadAsText(r, c), s.ReadAsText(r, c)) << "recalculated " << GetCellString(r, c);
+    for (uint32_t c = 0; c < 5; ++c) {
+      if (r == 3 && c == 4) continue;
+      EXPECT_EQ(l.ReadAsText(r, c), s.ReadAsText(r, c)) << "recalculated " << GetCellString(r, c);
+    }
 }
 
 }  // namespace
