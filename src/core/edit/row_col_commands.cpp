@@ -184,6 +184,7 @@ void RestoreFromLog(TsEditContext& ctx, TsWorksheet& sheet, const TsRowColEditLo
     if (TsWorksheet* s = book.GetWorksheetByIndex(static_cast<int32_t>(i)))
       s->DefinedNames.Assign(log.SheetNames[i]);
   sheet.SetMergedRanges(log.MergedRanges);
+  sheet.Tables.Assign(log.Tables);
   RestoreKeptState(book, log.Kept);
   for (const TsRowColEditLog::TFormulaText& f : log.ChangedFormulas) {
     TsWorksheet* s = book.GetWorksheetByIndex(f.SheetIndex);
@@ -217,6 +218,7 @@ size_t LogBytes(const TsRowColEditLog& log) {
   bytes += (log.BookNames.size() + log.MergedRanges.size() + log.Selection.size()) * 48;
   for (const auto& names : log.SheetNames) bytes += names.size() * 48;
   bytes += log.Recalc.size() * 12;
+  for (const TsTable& t : log.Tables) bytes += sizeof(t) + t.Columns.size() * sizeof(TsTableColumn);
   return bytes;
 }
 

@@ -234,6 +234,8 @@ class TsDependencyIndex {
         for (int32_t t = s1; t <= s2; ++t) AddRange(t, r, ref);
       } else if (auto* fn = dynamic_cast<TsFunctionExprNode*>(&node)) {
         if (fn->Identifier && fn->Identifier->Traits.Contains(ftVolatile)) isVolatile = true;
+      } else if (auto* t = dynamic_cast<TsStructuredRefExprNode*>(&node)) {
+        RegisterStructuredRef(*t, f, ref);
       } else if (auto* v = dynamic_cast<TsVariableExprNode*>(&node)) {
         const TsDefinedName* name = FindDefinedName(sheet, v->Identifier->Name());
         if (name && name->IsFormula()) return RegisterFormulaName(book, *name, f.Row, f.Col, ref, recent, 0);
@@ -252,6 +254,14 @@ class TsDependencyIndex {
     };
     WalkTree(parser->Root(), visit);
     if (isVolatile) volatiles_.push_back(ref);
+  }
+
+  // A table reference reads the table's cells as they lie now; a change of the table's range
+  // comes with a structure change, after which the index is built again.
+  void RegisterStructuredRef(const TsStructuredRefExprNode& node, const TsFormula& f, const TsFormulaRef& ref) {
+    TsWorksheet* on = nullptr;
+    TsCellRange r{};
+    if (node.Resolve(f.Row, f.Col, on, r) == errOK && on) AddRange(on->GetIndex(), r, ref);
   }
 
   // The references inside a name's formula as the formula at (row, col) reads them (relative

@@ -46,7 +46,10 @@ TsFormulaEngine::TParseResult TsCelloraFormulaEngine::ParseFormula(TsWorksheet& 
   if (dialect == fdExcelR1C1) parser->SetR1C1Expression(text, row, col);
   else parser->SetExpression(text, dialect);
   TParseResult result;
-  result.TextA1 = parser->Expression(fdExcelA1);
+  // Printed for its cell: a table reference without the table's name ("[@Jan]") gets the name
+  // of the table holding the cell.
+  result.TextA1 = dialect == fdExcelR1C1 ? parser->Expression(fdExcelA1)
+                                         : parser->ShiftedExpression(fdExcelA1, row, col, row, col);
   // The stored parser keeps no pointer to the workbook's locale record (the localized
   // dialect borrows it), so that its sheet may move to another workbook.
   parser->SetDialect(fdExcelA1);
@@ -106,9 +109,9 @@ std::string TsCelloraFormulaEngine::FormulaAsString(TsWorksheet& sheet, const Ts
     parser = temp.get();
   }
   if (dialect == fdExcelR1C1) return parser->R1C1Expression(row, col);
-  if (row != formula.Row || col != formula.Col)
-    return parser->ShiftedExpression(dialect, row, col, formula.Row, formula.Col);
-  return parser->Expression(dialect);
+  // Printed for the formula's own cell even without a move: a table reference such as "[@Jan]"
+  // reads the cell's row.
+  return parser->ShiftedExpression(dialect, row, col, formula.Row, formula.Col);
 }
 
 void TsCelloraFormulaEngine::CalcFormula(TsWorksheet& sheet, TsFormula& formula) {

@@ -410,7 +410,8 @@ TsExprNodePtr TsExpressionParser::RefUnion() {
 bool TsExpressionParser::AtIntersection() const {
   if (Current() == tkIntersect) return true;
   if (dialect_ == fdOpenDocument || !scanner_.SpaceBefore()) return false;
-  return Current() == tkCellRef || Current() == tkIdentifier || Current() == tkLeftParen;
+  return Current() == tkCellRef || Current() == tkStructuredRef || Current() == tkIdentifier ||
+         Current() == tkLeftParen;
 }
 
 TsExprNodePtr TsExpressionParser::RefIntersection() {
@@ -472,6 +473,9 @@ TsExprNodePtr TsExpressionParser::Primary() {
       break;
     case tkCellRef:
       node = ReferenceNode();
+      break;
+    case tkStructuredRef:
+      node = std::make_unique<TsStructuredRefExprNode>(this, scanner_.StructRef);
       break;
     case tkIdentifier:
       return IdentifierNode();  // reads its own next token

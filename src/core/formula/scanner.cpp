@@ -120,6 +120,28 @@ bool TsExpressionScanner::IsDigit(char c) const {
   return (c >= '0' && c <= '9') || c == parser_->DecimalSeparator();
 }
 
+namespace {
+
+// "[1]Sheet1!A1": a reference into another workbook, by its number in the file's links.
+bool ExternalBookPrefix(std::string_view text, size_t pos) {
+  size_t i = pos + 1;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  return i > pos + 1 && i < text.size() && text[i] == ']' && i + 1 < text.size() && text[i + 1] != ']' &&
+         text[i + 1] != ' ' && text[i + 1] != ')' && text[i + 1] != ',';
+}
+
+// "[.A1]", "[$Sheet1.A1:.B2]": OpenDocument references are read in every dialect. A table's
+// column whose name holds a "." is written in brackets of its own ("[[a.b]]").
+bool OdsReference(std::string_view text, size_t pos) {
+  const size_t close = text.find(']', pos);
+  if (close == std::string_view::npos || pos + 1 >= close) return false;
+  const char first = text[pos + 1];
+  if (first == '[' || first == '@' || first == '#') return false;
+  return text.substr(pos + 1, close - pos - 1).find('.') != std::string_view::npos;
+}
+
+}  // namespace
+
 TsTokenKind TsExpressionScanner::GetToken() {
   token_.clear();
   followedByParen_ = false;
@@ -135,7 +157,9 @@ TsTokenKind TsExpressionScanner::GetToken() {
     ++pos_;
     kind = tkColon;
   } else if (c == '[')
-    kind = DoOdsReference();
+    kind = parser_->Dialect() == fdOpenDocument || ExternalBookPrefix(source_, pos_) || OdsReference(source_, pos_)
+               ? DoOdsReference()
+               : DoStructuredRef(pos_);
   else if (IsDelimiter(c))
     kind = DoOperator();
   else if (c == '"')
@@ -275,6 +299,7 @@ TsTokenKind TsExpressionScanner::DoIdentifier() {
       }
       quoted = !quoted;
     } else if (!quoted) {
+      if (c == '[' && StartsStructuredRef()) return DoStructuredRef(pos_ - token_.size());
       if (r1c1 && c == '[') inBracket = true;
       if (r1c1 && c == ']') inBracket = false;
       if (IsWordDelimiter(c) && !(inBracket && c == '-')) break;
@@ -293,6 +318,27 @@ TsTokenKind TsExpressionScanner::DoIdentifier() {
     if (lower == "false") return tkFalse;
   }
   return tkIdentifier;
+}
+
+// A table's name directly followed by "[" ("Sales[Jan]"); in R1C1 texts "R[" and "C[" are
+// relative references.
+bool TsExpressionScanner::StartsStructuredRef() const {
+  if (parser_->Dialect() == fdOpenDocument || token_.empty()) return false;
+  if (token_.find('!') != std::string::npos || token_.find(':') != std::string::npos) return false;
+  const char last = token_.back();
+  if (parser_->Dialect() == fdExcelR1C1 && (last == 'R' || last == 'r' || last == 'C' || last == 'c')) return false;
+  return token_.front() != '$' && token_.front() != '\'';
+}
+
+// The table's name (the token so far, from `start`) and the bracketed part at the current
+// position.
+TsTokenKind TsExpressionScanner::DoStructuredRef(size_t start) {
+  StructRef = TsStructuredRef();
+  StructRef.Table = token_;
+  pos_ = ParseStructuredRef(source_, pos_, parser_->ListSeparator(), StructRef);
+  token_.assign(source_, start, pos_ - start);
+  followedByParen_ = false;
+  return tkStructuredRef;
 }
 
 // "A1:INDEX(...)", "Name1:Name2": a word that is no reference but holds ":" ends before it, and

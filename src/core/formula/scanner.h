@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/types.h"
+#include "formula/structured_refs.h"
 #include "model/cell_references.h"
 
 namespace cellora {
@@ -15,12 +16,13 @@ class TsExpressionParser;
 
 // Order is significant; kinds added later are appended: array constants ("{", "}" and the row
 // separator), the range operator ":" between references not written as one, the OpenDocument
-// intersection "!" and union "~", and "@" (implicit intersection).
+// intersection "!" and union "~", "@" (implicit intersection), and references to tables.
 enum TsTokenKind : uint8_t {
   tkNumber, tkString, tkIdentifier, tkCellRef, tkPlus, tkMinus, tkMultiply, tkDivide, tkConcat,
   tkPercent, tkPower, tkLeftParen, tkRightParen, tkLess, tkGreater, tkEqual, tkNotEqual,
   tkLessEqual, tkGreaterEqual, tkListSeparator, tkTrue, tkFalse, tkErrorLiteral, tkEndOfFormula,
-  tkLeftBrace, tkRightBrace, tkArrayRowSeparator, tkColon, tkIntersect, tkUnion, tkAt
+  tkLeftBrace, tkRightBrace, tkArrayRowSeparator, tkColon, tkIntersect, tkUnion, tkAt,
+  tkStructuredRef
 };
 
 class TsExpressionScanner {
@@ -45,6 +47,8 @@ class TsExpressionScanner {
   uint32_t RefRow2 = UNASSIGNED_ROW_COL_INDEX, RefCol2 = UNASSIGNED_ROW_COL_INDEX;
   TsCellRefFlags RefFlags = rfAllRelative;
   std::string RefSheet1, RefSheet2;
+  // The table reference just scanned (tkStructuredRef).
+  TsStructuredRef StructRef;
 
  private:
   char Cur() const { return pos_ < source_.size() ? source_[pos_] : '\0'; }
@@ -63,6 +67,8 @@ class TsExpressionScanner {
   TsTokenKind DoError();
   TsTokenKind DoIdentifier();
   TsTokenKind DoOdsReference();
+  bool StartsStructuredRef() const;
+  TsTokenKind DoStructuredRef(size_t start);
   TsTokenKind DoOtherCharacter();
   bool TryReference();
   bool SplitAtColon();

@@ -10,6 +10,7 @@
 #include "base/types.h"
 #include "model/defined_names.h"
 #include "model/kept_content.h"
+#include "model/tables.h"
 
 namespace cellora {
 
@@ -33,6 +34,8 @@ struct TsRowColEditLog {
   // Every defined name before the edit: the workbook's and each sheet's (by sheet index).
   std::vector<TsDefinedName> BookNames;
   std::vector<std::vector<TsDefinedName>> SheetNames;
+  // The edited sheet's tables before the edit.
+  std::vector<TsTable> Tables;
   // The edited sheet's merged ranges before the edit.
   std::vector<TsCellRange> MergedRanges;
   // The edited sheet's frozen panes, active cell and selection before the edit (deleting lines

@@ -18,6 +18,7 @@
 #include "model/defined_names.h"
 #include "model/row_col_edit_log.h"
 #include "model/row_col_tree.h"
+#include "model/tables.h"
 #include "model/workbook.h"
 #include "numformat/format_settings.h"
 
@@ -366,6 +367,7 @@ class TsWorksheet : public TsBasicWorksheet {
   TsCells Cells{this};
   TsComments Comments;
   TsDefinedNames DefinedNames;
+  TsTables Tables;
   TsMergedCells MergedCells;
   TsHyperlinks Hyperlinks;
   TsFormulas Formulas;
@@ -439,6 +441,7 @@ class TsWorksheet : public TsBasicWorksheet {
   void FixFormulasForMovedCell(uint32_t fromRow, uint32_t fromCol, uint32_t toRow, uint32_t toCol);
   void SetColRowFlag(bool isRow, uint32_t index, TsColRowOption option, bool on);
   void EditRowsOrCols(const TsLineShift& shift, bool isRow, TsRowColEditLog* log);
+  void ShiftTables(const TsLineShift& shift, bool isRow, TsRowColEditLog* log);
   void ShiftMergedRanges(const TsLineShift& shift, bool isRow);
   void ShiftView(const TsLineShift& shift, bool isRow);
   float ToWorkbookUnits(float value, TsSizeUnits units) const;

@@ -192,6 +192,7 @@ void TsWorksheet::EditRowsOrCols(const TsLineShift& shift, bool isRow, TsRowColE
     for (int32_t i = 0; i < workbook_->GetWorksheetCount(); ++i)
       log->SheetNames.push_back(workbook_->GetWorksheetByIndex(i)->DefinedNames.Items());
     for (const TsCellRange* range : MergedCells) log->MergedRanges.push_back(*range);
+    log->Tables = Tables.Items();
     log->LeftPaneWidth = LeftPaneWidth;
     log->TopPaneHeight = TopPaneHeight;
     log->ActiveCellRow = ActiveCellRow;
@@ -240,6 +241,7 @@ void TsWorksheet::EditRowsOrCols(const TsLineShift& shift, bool isRow, TsRowColE
     else Cols.InsertIndexes(shift.Index, shift.Count);
   }
   ResetCaches();
+  ShiftTables(shift, isRow, log);
   ShiftMergedRanges(shift, isRow);
   ShiftView(shift, isRow);
 
@@ -253,6 +255,17 @@ void TsWorksheet::EditRowsOrCols(const TsLineShift& shift, bool isRow, TsRowColE
     return;
   }
   ChangedCell(isRow ? shift.Index : 0, isRow ? 0 : shift.Index);
+}
+
+// Tables grow and shrink with their lines; columns inserted inside a table get their header
+// cells, which the undo removes with the lines. A changed table may change every formula that
+// refers to it by name.
+void TsWorksheet::ShiftTables(const TsLineShift& shift, bool isRow, TsRowColEditLog* log) {
+  if (Tables.Empty()) return;
+  std::vector<TsTables::TsNewHeader> headers;
+  if (!Tables.ShiftLines(shift, isRow, &headers)) return;
+  for (const TsTables::TsNewHeader& h : headers) WriteText(h.Row, h.Col, h.Name);
+  if (log) log->RecalcAll = true;
 }
 
 // Ranges move, shrink or disappear with their lines; a range with lines inserted inside grows,

@@ -26,6 +26,21 @@ struct TCommandCase {
   std::function<std::unique_ptr<TsEditCommand>(TsWorkbook&)> Make;
 };
 
+// A table with header cells over `range`.
+void AddTable(TsWorksheet& sheet, const char* name, const char* range, std::vector<std::string> columns) {
+  TsTable t;
+  t.DisplayName = t.Name = name;
+  ParseCellRangeString(range, t.Range);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    sheet.WriteText(t.Range.Row1, t.Range.Col1 + static_cast<uint32_t>(i), columns[i]);
+    TsTableColumn c;
+    c.Name = columns[i];
+    c.Id = static_cast<uint32_t>(i + 1);
+    t.Columns.push_back(c);
+  }
+  sheet.Tables.Add(t);
+}
+
 void Fixture(TsEditSession& s) {
   TsWorkbook& book = s.Workbook();
   TsWorksheet& sh = *book.GetFirstWorksheet();
@@ -46,6 +61,12 @@ void Fixture(TsEditSession& s) {
   sh.Formulas.FindFormula(0, 4)->ArrayCols = 1;
   TsWorksheet& two = *book.AddWorksheet("Two");
   two.WriteFormula(0, 0, "Sheet1!A1*10");
+  AddTable(sh, "Prices", "F1:G4", {"Qty", "Price"});  // headers F1:G1, data F2:G4
+  for (uint32_t r = 1; r <= 3; ++r) {
+    sh.WriteNumber(r, 5, r);
+    sh.WriteFormula(r, 6, "[@Qty]*2");
+  }
+  sh.WriteFormula(0, 7, "SUM(Prices[Price])");  // H1
   AddKeptContent(book);
   book.SelectWorksheet(&sh);
   book.CalcFormulas();
@@ -214,6 +235,37 @@ TEST(EditSession, OnlyFormulasThatReadTheChangedCellAreCalculated) {
   g_calls = 0;
   Type(*s, "C5", "x");  // read by nothing
   EXPECT_EQ(0, g_calls);
+}
+
+// Formulas that name a table's columns follow edits of the table's cells and the table's growth,
+// and an undo puts the table back.
+TEST(EditSession, TableReferencesFollowTheirCells) {
+  auto s = NewSession();
+  TsWorksheet& sh = *s->Workbook().GetFirstWorksheet();
+  AddTable(sh, "Sales", "A1:B4", {"Region", "Feb"});
+  for (int r = 2; r <= 4; ++r) Type(*s, "B" + std::to_string(r), std::to_string(r));
+  Type(*s, "D1", "=SUM(Sales[Feb])");
+  Type(*s, "C3", "=Sales[@Feb]*10");
+  EXPECT_EQ("9", Text(*s, "D1"));
+  EXPECT_EQ("30", Text(*s, "C3"));
+  Type(*s, "B3", "100");
+  EXPECT_EQ("106", Text(*s, "D1"));
+  EXPECT_EQ("1000", Text(*s, "C3"));
+  s->Execute(std::make_unique<TsInsertLinesCommand>(0, true, 2, 1));  // a row inside: A1:B5
+  EXPECT_EQ(sh.Tables.Item(0).Range, (TsCellRange{0, 0, 4, 1}));
+  Type(*s, "B3", "1000");
+  EXPECT_EQ("1106", Text(*s, "D1"));
+  EXPECT_EQ("1000", Text(*s, "C4")) << "the row formula moved with its row";
+  s->Undo();
+  s->Undo();
+  EXPECT_EQ(sh.Tables.Item(0).Range, (TsCellRange{0, 0, 3, 1}));
+  EXPECT_EQ("106", Text(*s, "D1"));
+  s->Execute(std::make_unique<TsDeleteLinesCommand>(0, false, 1, 1));  // the Feb column goes
+  EXPECT_EQ("#REF!", Text(*s, "C1"));
+  ASSERT_EQ(sh.Tables.Item(0).Columns.size(), 1u);
+  s->Undo();
+  EXPECT_EQ("106", Text(*s, "D1"));
+  EXPECT_EQ(sh.Tables.Item(0).Columns.size(), 2u);
 }
 
 // An edit of an array formula's input calculates the whole target again, and the formulas that
@@ -453,6 +505,7 @@ TEST(EditSession, RandomEditsUndosAndRedosReturnToRecordedStates) {
   std::mt19937 rng(20261216);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   auto cell = [&] { return std::string(1, static_cast<char>('A' + pick(4))) + std::to_string(1 + pick(6)); };
+  AddTable(*s->Workbook().GetFirstWorksheet(), "Walk", "B2:C4", {"One", "Two"});
   std::vector<std::string> states{Dump(s->Workbook())};  // states[i]: after i steps
   size_t position = 0;
   for (int i = 0; i < 3000; ++i) {

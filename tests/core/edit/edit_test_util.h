@@ -47,6 +47,13 @@ inline std::string DumpSheet(const TsWorksheet& sheet) {
   for (int32_t i = 0; i < sheet.DefinedNames.Count(); ++i)
     out += "name " + sheet.DefinedNames.Item(i).Name + "=" +
            sheet.DefinedNames.Item(i).RangeAsString(book) + "\n";
+  for (const TsTable& t : sheet.Tables.Items()) {
+    out += fmt::format("table {} {} h={} t={}", t.DisplayName,
+                       GetCellRangeString(t.Range.Row1, t.Range.Col1, t.Range.Row2, t.Range.Col2),
+                       t.HeaderRowCount, t.TotalsRowCount);
+    for (const TsTableColumn& c : t.Columns) out += fmt::format(" [{}#{}]", c.Name, c.Id);
+    out += "\n";
+  }
   return out;
 }
 

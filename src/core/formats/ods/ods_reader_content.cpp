@@ -211,6 +211,7 @@ void TsSpreadOpenDocReader::ReadContentPart(TStream& package) {
   ReadNamedExpressions(spreadsheet.child("table:named-expressions"), -1);
   for (auto& [node, sheet] : tables)
     if (!node.child("table:table-source")) ReadTable(node, *sheet);
+  ReadDatabaseRanges(spreadsheet.child("table:database-ranges"));
   rowRuns_.clear();
   content_ = {};
   contentData_ = nullptr;

@@ -274,6 +274,7 @@ void TsSpreadOpenDocWriter::WriteContent(TStream& stream) {
   WriteCalcSettings(out);
   for (int32_t i = 0; i < workbook_.GetWorksheetCount(); ++i) WriteWorksheet(i);
   WriteDefinedNames(workbook_.DefinedNames);
+  WriteDatabaseRanges();
   out << "</office:spreadsheet></office:body></office:document-content>";
   out.Flush();
   out_.reset();

@@ -55,6 +55,7 @@ class TsSpreadOpenDocWriter : public TsCustomSpreadWriter {
   void WriteDefinedNames(const TsDefinedNames& names);
   void WriteFormulaName(const TsDefinedName& n);
   void WriteCalcSettings(TsOdsTextBuffer& out);
+  void WriteDatabaseRanges();  // ods_tables.cpp
 
   // Attribute pieces of a cell.
   void AppendStyle(const TCell* cell);

@@ -37,8 +37,8 @@ const TRelRule kRelRules[] = {
     {"hyperlink", {rhModelled, kbNone, ""}},
     // A cache of the calculation order, rebuilt by whoever calculates next.
     {"calcChain", {rhDrop, kbNone, ""}},
-    // Tables are read by the table support; threaded comments are kept as plain comments.
-    {"table", {rhDrop, kbNone, "tables"}},
+    {"table", {rhModelled, kbNone, ""}},
+    // Threaded comments are kept as plain comments.
     {"threadedComment", {rhDrop, kbNone, "threaded comments (kept as plain comments)"}},
     {"person", {rhDrop, kbNone, ""}},
     {"extended-properties", {rhKeep, kbNone, ""}},

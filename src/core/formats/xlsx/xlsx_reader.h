@@ -140,6 +140,9 @@ class TsSpreadOOXMLReader : public TsCustomSpreadReader {
   std::vector<TsRichTextParam> ReadRichRuns(std::string_view xml, std::string_view part);
   void ReadWorksheet(TSheetInfo& info, int32_t position);
   void ReadSheetElements(const pugi::xml_node& root, const TSheetInfo& info);
+  // --- tables (xlsx_tables.cpp)
+  void ReadTableParts(const pugi::xml_node& tableParts, const TSheetInfo& info);
+  void ReadTable(const pugi::xml_node& root, const std::string& partName);
   void ReadSheetViews(const pugi::xml_node& views);
   void ReadSheetFormat(const pugi::xml_node& node);
   void ReadCols(const pugi::xml_node& cols);

@@ -563,7 +563,7 @@ void TsSpreadOOXMLReader::ReadSheetElements(const pugi::xml_node& root, const TS
   ReadSheetProtection(Child(root, "sheetProtection"));
   ReadMergeCells(Child(root, "mergeCells"));
   ReadHyperlinks(Child(root, "hyperlinks"), info);
-  if (Child(root, "tableParts")) LogNotKept("tables");
+  ReadTableParts(Child(root, "tableParts"), info);
   KeepSheetElements(root, info);
   for (pugi::xml_node brk : Children(Child(root, "rowBreaks"), "brk")) {
     int64_t id = 0;

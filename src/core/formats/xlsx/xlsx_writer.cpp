@@ -143,6 +143,8 @@ TsSpreadOOXMLWriter::~TsSpreadOOXMLWriter() = default;
 void TsSpreadOOXMLWriter::WriteToStream(TStream& stream, TsStreamOptions /*options*/) {
   CollectStyles();
   PlanKeptContent();
+  PlanTableIds();
+  tablePartNumber_ = 0;
   std::vector<std::unique_ptr<TMemoryStream>> streams;
   auto keep = [&streams](std::string text) {
     streams.push_back(std::make_unique<TMemoryStream>(std::move(text)));
@@ -188,6 +190,7 @@ void TsSpreadOOXMLWriter::WriteToStream(TStream& stream, TsStreamOptions /*optio
     zipper.AddFileEntry(*keep(std::move(parts.Sheet)), parts.Name);
     if (!parts.Comments.empty()) zipper.AddFileEntry(*keep(std::move(parts.Comments)), parts.CommentsName);
     if (!parts.Rels.empty()) zipper.AddFileEntry(*keep(std::move(parts.Rels)), RelsPartOf(parts.Name));
+    for (auto& [name, content] : parts.Tables) zipper.AddFileEntry(*keep(std::move(content)), name);
   }
   for (TSheetParts& parts : sheets)
     if (!parts.Vml.empty()) zipper.AddFileEntry(*keep(std::move(parts.Vml)), parts.VmlName);
@@ -248,6 +251,9 @@ TsSpreadOOXMLWriter::TSheetParts TsSpreadOOXMLWriter::SheetParts(TsWorksheet& sh
   }
   std::string linkRels = AppendHyperlinks(text, sheet, usedIds);
   own("hyperlinks", std::move(text));
+  text.clear();
+  linkRels += AppendTableParts(text, sheet, usedIds, parts);
+  own("tableParts", std::move(text));
   text.clear();
   AppendPageBreaks(text, sheet);
   own("rowBreaks", std::move(text));
@@ -832,6 +838,8 @@ std::string TsSpreadOOXMLWriter::ContentTypesPart(const std::vector<TSheetParts>
   for (const TSheetParts& parts : sheets)
     if (!parts.Comments.empty())
       override(parts.CommentsName, "application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml");
+  for (const TSheetParts& parts : sheets)
+    for (const auto& table : parts.Tables) override(table.first, TableContentType());
   override("xl/styles.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
   if (!sharedStrings_.empty())
     override("xl/sharedStrings.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");

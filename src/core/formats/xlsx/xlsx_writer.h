@@ -21,6 +21,7 @@
 namespace cellora {
 
 class TsWorksheet;
+class TsTable;
 class TZipper;
 class TsDefinedName;
 
@@ -58,6 +59,7 @@ class TsSpreadOOXMLWriter : public TsCustomSpreadWriter {
     std::string ContentType;   // of a kept sheet part
     std::string Sheet, Rels, Comments, Vml;
     std::string CommentsName, VmlName;
+    std::vector<std::pair<std::string, std::string>> Tables;  // part name, content
   };
   // A piece of a part in the schema's order (kept elements and the writer's own).
   struct TPiece {
@@ -102,6 +104,15 @@ class TsSpreadOOXMLWriter : public TsCustomSpreadWriter {
   void CellStart(uint32_t row, uint32_t col, const TCell* cell, std::string_view type);
   int32_t SharedStringIndex(std::string_view text, const TCell* cell);
 
+  // --- tables (xlsx_tables.cpp)
+  void PlanTableIds();
+  // Appends the sheet's "tableParts" element to `out` and its parts to `parts`; returns the
+  // relationships to them.
+  std::string AppendTableParts(std::string& out, const TsWorksheet& sheet, std::set<std::string>& usedIds,
+                               TSheetParts& parts);
+  std::string TablePart(const TsTable& table, uint32_t id);
+  static const char* TableContentType();
+
   // --- kept content (xlsx_kept_writer.cpp)
   void PlanKeptContent();
   bool Writes(const TsKeptRelation& rel) const;
@@ -126,6 +137,8 @@ class TsSpreadOOXMLWriter : public TsCustomSpreadWriter {
   std::set<std::string> usedPartNames_;  // names taken by kept parts and the writer's own
   std::set<std::string> loggedLeftOut_;
   std::vector<TSheetParts>* sheetParts_ = nullptr;
+  std::map<const TsTable*, uint32_t> tableIds_;
+  int32_t tablePartNumber_ = 0;
 
   std::vector<TsFillPattern> fills_;
   std::vector<TBorderSet> borders_;

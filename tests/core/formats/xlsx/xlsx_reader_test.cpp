@@ -418,8 +418,8 @@ TEST(XlsxReader, WhatIsNotKeptIsLoggedOncePerKind) {
   ReadPackage(book, MakePackage(MinimalPackage({withExtras, "", withExtras})));
   size_t tables = 0;
   for (const std::string& line : book.Log) tables += line.find("tables") != std::string::npos;
-  EXPECT_EQ(tables, 1u) << book.ErrorMsg();
-  // Conditional formats and validations are kept, so nothing is said about them.
+  EXPECT_EQ(tables, 0u) << book.ErrorMsg();
+  // Tables are read, conditional formats and validations kept, so nothing is said about them.
   EXPECT_FALSE(LogContains(book, "conditional formats"));
   EXPECT_FALSE(LogContains(book, "data validations"));
   EXPECT_TRUE(LogContains(book, "xl/worksheets/sheet2.xml"));
