@@ -214,7 +214,7 @@ void FnText(TResult& result, const TArgs& args) {
   int32_t status = 0;
   TsNumFormatParams params = CreateNumFormatParams(format, settings, &status);
   if (status != 0) return MakeErrorResult(result, errWrongType);
-  MakeStringResult(result, FormatNumberValue(x, &params, settings));
+  MakeStringResult(result, FormatNumberValue(x, &params, settings, fcTextFunction));
 }
 
 // Numbers, percentages, currency amounts, dates and times typed as text.
