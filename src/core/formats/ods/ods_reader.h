@@ -73,6 +73,7 @@ class TsSpreadOpenDocReader : public TsCustomSpreadReader {
   void ReadCalcSettings(const pugi::xml_node& spreadsheet);
   void ReadMatrixSpan(PCell cell, const pugi::xml_node& node);
   void ReadNamedExpressions(const pugi::xml_node& parent, int32_t sheetIndex);
+  bool ReadNamedExpression(const pugi::xml_node& n, int32_t sheetIndex, bool lastTry);
   bool ReadFormulaName(const pugi::xml_node& n, std::string_view body, int32_t sheetIndex);
   void ReadTable(const pugi::xml_node& table, TsWorksheet& sheet);
   void ReadTableProtection(const pugi::xml_node& table, TsWorksheet& sheet);

@@ -88,7 +88,7 @@ class TsSpreadOOXMLReader : public TsCustomSpreadReader {
   void ReadCalcSettings(const pugi::xml_node& root);
   void ReadSheetList(const pugi::xml_node& sheets);
   void ReadDefinedNames(const pugi::xml_node& names);
-  void ReadDefinedName(const pugi::xml_node& node);
+  bool ReadDefinedName(const pugi::xml_node& node, bool lastTry);
   bool ReadFormulaName(const std::string& name, std::string_view text, int32_t sheetIndex);
   void ReadMetadata();
   void ReadCustomMetadata();

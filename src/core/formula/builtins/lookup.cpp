@@ -167,8 +167,21 @@ void IndexArray(TResult& result, const TArgs& args) {
 
 void FnIndex(TResult& result, const TArgs& args) {
   if (args.size() >= 2 && args[0].ResultType == rtArray && args[0].Array) return IndexArray(result, args);
+  // The fourth argument picks one area of a union: INDEX((A1:A5,C1:C5),2,1,2) is C2.
+  int64_t area = 1;
+  if (!IsAbsent(args, 3) && !IntegerArg(args[3], area, result, 1, INT32_MAX, errIllegalRef)) return;
+  TResult picked;
+  const TResult* reference = &args[0];
+  if (args[0].ResultType == rtUnion && args[0].Areas) {
+    if (area > static_cast<int64_t>(args[0].Areas->size())) return MakeErrorResult(result, errIllegalRef);
+    const TsCellRange3d& a = (*args[0].Areas)[static_cast<size_t>(area - 1)];
+    MakeCellRangeResult(picked, args[0].Worksheet, a.Sheet1, a.Sheet2, a.Row1, a.Col1, a.Row2, a.Col2);
+    reference = &picked;
+  } else if (area != 1) {
+    return MakeErrorResult(result, errIllegalRef);
+  }
   TRect rect;
-  if (args.size() < 2 || !RectOf(args[0], rect, result)) {
+  if (args.size() < 2 || !RectOf(*reference, rect, result)) {
     if (args.size() < 2) MakeErrorResult(result, errArgError);
     return;
   }
@@ -186,7 +199,7 @@ void FnIndex(TResult& result, const TArgs& args) {
   uint32_t r2 = row == 0 ? rect.Row2 : r1;
   uint32_t c1 = col == 0 ? rect.Col1 : rect.Col1 + uint32_t(col - 1);
   uint32_t c2 = col == 0 ? rect.Col2 : c1;
-  MakeReference(result, args[0], rect.Sheet, r1, c1, r2, c2);
+  MakeReference(result, *reference, rect.Sheet, r1, c1, r2, c2);
 }
 
 void FnIndirect(TResult& result, const TArgs& args) {
@@ -614,7 +627,7 @@ void RegisterLookupFunctions(TsFunctionRegistry& r) {
       {"ADDRESS", 'S', "IIibs", 219, FnAddress},
       {"COLUMN", 'I', "r", 9, FnColumn, nullptr, {ftReadsPosition}},
       {"HYPERLINK", 'S', "Ss", 359, FnHyperlink},
-      {"INDEX", 'C', "RIi", 29, FnIndex},
+      {"INDEX", 'C', "RIii", 29, FnIndex},
       {"INDIRECT", 'C', "Sb", 148, FnIndirect, nullptr, {ftVolatile}},
       {"MATCH", 'I', "SRi", 64, FnMatch},
       {"ROW", 'I', "r", 8, FnRow, nullptr, {ftReadsPosition}},

@@ -96,7 +96,7 @@ TEST(XlsxReader, DateSystemsAndTimes) {
   }
 }
 
-// The date system and iterative calculation reach the formula engine; iteration is kept on save.
+// The date system and iterative calculation reach the formula engine and are kept on save.
 TEST(XlsxReader, CalculationSettings) {
   TsWorkbook book;
   ReadPackage(book, MakePackage(MinimalPackage(
@@ -112,7 +112,7 @@ TEST(XlsxReader, CalculationSettings) {
   EXPECT_TRUE(back.CalcSettings.Iterate);
   EXPECT_EQ(back.CalcSettings.IterateCount, 50);
   EXPECT_DOUBLE_EQ(back.CalcSettings.IterateDelta, 0.01);
-  EXPECT_FALSE(back.CalcSettings.Date1904) << "dates are written in the 1900 system";
+  EXPECT_TRUE(back.CalcSettings.Date1904) << "numbers that formulas read as dates keep their meaning";
   TsWorkbook plain;
   ReadPackage(plain, MakePackage(MinimalPackage({"<sheetData/>"})));
   EXPECT_EQ(plain.CalcSettings, TsCalcSettings());
