@@ -7,6 +7,7 @@
 #include "xlsx_test_util.h"
 
 #include "base/exceptions.h"
+#include "formats/workbook_io.h"
 #include "formats/xlsx/xlsx_common.h"
 #include "formats/zip/unzipper.h"
 #include "model/cell_references.h"
@@ -529,5 +530,18 @@ TEST(XlsxCommon, ThemeTint) {
   EXPECT_EQ(xlsx::ApplyTint(0x123456, 0), 0x123456u);
 }
 
+// 12,000 cells that all show one 1 MB shared string hold it once, not 12 GB of copies.
+TEST(XlsxReader, CellsOfOneSharedStringShareItsText) {
+  TsWorkbook book;
+  book.Options.Include(boReadFormulas);
+  ReadFromFile(book, std::string(CELLORA_TEST_DATA_DIR) + "/hostile/shared_long_string.xlsx");
+  TsWorksheet& sheet = *book.GetFirstWorksheet();
+  const PCell first = sheet.FindCell(0, 0), last = sheet.FindCell(999, 11);
+  ASSERT_TRUE(first && last);
+  EXPECT_EQ(first->UTF8StringValue().size(), size_t{1} << 20);
+  EXPECT_EQ(first->UTF8StringValue().data(), last->UTF8StringValue().data());
+}
+
 }  // namespace
 }  // namespace cellora
+
