@@ -1,8 +1,9 @@
 # Cellora: `make run` sets up, builds and starts the app; `make test` sets up, builds and runs every test.
 JOBS ?= $(shell nproc)
 FILE ?=
+FUZZ_SECONDS ?= 60
 
-.PHONY: bootstrap configure build run test test-release test-asan bench clean
+.PHONY: bootstrap configure build run test test-release test-asan bench fuzz clean
 
 bootstrap:
 	@bash scripts/bootstrap.sh
@@ -28,6 +29,12 @@ test: test-release test-asan
 
 bench: build
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
+
+# libFuzzer targets (clang): each runs FUZZ_SECONDS on its corpus; findings go to build/fuzz/artifacts.
+fuzz: bootstrap
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	@bash scripts/run_fuzzers.sh build/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

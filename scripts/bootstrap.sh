@@ -13,8 +13,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qtkeychain-qt6-dev
   # icon theme used when the desktop has none, and the plugin that draws its SVG icons
   breeze-icon-theme libqt6svg6
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks; clang and its libFuzzer runtime for `make fuzz`
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # peers and tools used by tests
   libreoffice-calc-nogui python3-openpyxl unzip zip
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools

@@ -41,6 +41,17 @@ class TsCalcContext : public TsWorkbookCalcState {
   // Which formulas read which cells (formula/dependents.cpp); built on first use.
   std::unique_ptr<TsDependencyIndex, TsDependencyIndexDeleter> Dependencies;
 
+  // --- The calculation driver (formula/calculation.cpp) ---
+  // Evaluation nesting through on-demand calculation of this workbook's formulas.
+  struct TsDriverState {
+    uint32_t NestedDepth = 0;
+    uint32_t NestedCount = 0;
+    int Drivers = 0;
+    bool Suspending = false;
+    size_t ChainBase = 0;  // where the running driver's formulas start on the chain
+  };
+  TsDriverState Driver;
+
   // --- Lookup snapshots and indexes (VLOOKUP, MATCH, XLOOKUP, ...), one per range and pass ---
   TsLookupCache Lookups;
 

@@ -37,14 +37,7 @@ struct TsDependencySignal {
 constexpr uint32_t kNestedDepthBudget = 2048;
 constexpr uint32_t kMaxNestedFormulas = 96;
 
-struct TsDriverState {
-  uint32_t NestedDepth = 0;
-  uint32_t NestedCount = 0;
-  int Drivers = 0;
-  bool Suspending = false;
-  size_t ChainBase = 0;  // where the running driver's formulas start on the chain
-};
-TsDriverState g_ctx;
+using TsDriverState = TsCalcContext::TsDriverState;
 
 const TsFormula* g_current = nullptr;
 TsWorksheet* g_currentSheet = nullptr;
@@ -224,13 +217,14 @@ void CalcOne(TsWorksheet& sheet, TsFormula& f) {
 
 // Calculates `f` and, first, every formula its evaluation turns out to need.
 void RunDriver(TsWorksheet& sheet, TsFormula& f) {
-  TsDriverState saved = g_ctx;
-  g_ctx.NestedDepth = 0;
-  g_ctx.NestedCount = 0;
-  g_ctx.Suspending = false;
-  ++g_ctx.Drivers;
   TsCalcContext& book = CalcContextOf(sheet.Book());
-  g_ctx.ChainBase = book.Chain.size();
+  TsDriverState& driver = book.Driver;
+  TsDriverState saved = driver;
+  driver.NestedDepth = 0;
+  driver.NestedCount = 0;
+  driver.Suspending = false;
+  ++driver.Drivers;
+  driver.ChainBase = book.Chain.size();
   struct TRestore {
     TsDriverState& ctx;
     TsDriverState saved;
@@ -240,7 +234,7 @@ void RunDriver(TsWorksheet& sheet, TsFormula& f) {
       ctx = saved;
       book.DriverStack = savedStack;
     }
-  } restore{g_ctx, saved, book, book.DriverStack};
+  } restore{driver, saved, book, book.DriverStack};
   std::vector<std::pair<TsWorksheet*, TsFormula*>> stack;
   book.DriverStack = &stack;
   stack.emplace_back(&sheet, &f);
@@ -250,9 +244,9 @@ void RunDriver(TsWorksheet& sheet, TsFormula& f) {
       CalcOne(*s, *g);
       stack.pop_back();
     } catch (const TsDependencySignal& d) {
-      g_ctx.Suspending = false;
-      g_ctx.NestedDepth = 0;
-      g_ctx.NestedCount = 0;
+      driver.Suspending = false;
+      driver.NestedDepth = 0;
+      driver.NestedCount = 0;
       for (auto [ws, w] : d.Waiting) {
         w->CalcState = csCalculating;
         stack.emplace_back(ws, w);
@@ -267,19 +261,21 @@ void RunDriver(TsWorksheet& sheet, TsFormula& f) {
 // abandoned for the work stack, the formula is left to be calculated again later.
 class TsNestedCalcGuard {
  public:
-  TsNestedCalcGuard(TsFormula& f, uint32_t depth) : f_(f), depth_(depth) {
-    g_ctx.NestedDepth += depth;
-    ++g_ctx.NestedCount;
+  TsNestedCalcGuard(TsDriverState& driver, TsFormula& f, uint32_t depth)
+      : driver_(driver), f_(f), depth_(depth) {
+    driver_.NestedDepth += depth;
+    ++driver_.NestedCount;
   }
   ~TsNestedCalcGuard() {
-    g_ctx.NestedDepth -= depth_;
-    --g_ctx.NestedCount;
-    if (g_ctx.Suspending) f_.CalcState = csNotCalculated;
+    driver_.NestedDepth -= depth_;
+    --driver_.NestedCount;
+    if (driver_.Suspending) f_.CalcState = csNotCalculated;
   }
   TsNestedCalcGuard(const TsNestedCalcGuard&) = delete;
   TsNestedCalcGuard& operator=(const TsNestedCalcGuard&) = delete;
 
  private:
+  TsDriverState& driver_;
   TsFormula& f_;
   uint32_t depth_;
 };
@@ -406,22 +402,23 @@ void EnsureFormulaCalculated(TsWorksheet& sheet, TsFormula& formula) {
   if (formula.CalcState == csCalculated) return;
   if (formula.CalcState == csCalculating) return NoteCycle(sheet, formula);
   if (sheet.Book().Options.Contains(boIgnoreFormulas)) return;
-  if (g_ctx.Drivers == 0) return RunDriver(sheet, formula);
+  TsDriverState& driver = CalcContextOf(sheet.Book()).Driver;
+  if (driver.Drivers == 0) return RunDriver(sheet, formula);
   const TsSpreadsheetParser& parser = FormulaParser(sheet, formula);
   uint32_t depth = parser.TreeDepth() + 1;
-  if (g_ctx.NestedDepth + depth > kNestedDepthBudget || g_ctx.NestedCount >= kMaxNestedFormulas) {
-    g_ctx.Suspending = true;
+  if (driver.NestedDepth + depth > kNestedDepthBudget || driver.NestedCount >= kMaxNestedFormulas) {
+    driver.Suspending = true;
     throw TsDependencySignal{&sheet, &formula, {}};
   }
   // A formula of a group whose tree is being evaluated waits on the work stack, and so do the
   // formulas that are waiting for it.
   if (parser.Evaluating > 0) {
     const std::vector<TsCalcContext::TsFormulaAt>& chain = CalcContextOf(sheet.Book()).Chain;
-    const size_t first = std::min(chain.size(), g_ctx.ChainBase + 1);
-    g_ctx.Suspending = true;
+    const size_t first = std::min(chain.size(), driver.ChainBase + 1);
+    driver.Suspending = true;
     throw TsDependencySignal{&sheet, &formula, {chain.begin() + static_cast<ptrdiff_t>(first), chain.end()}};
   }
-  TsNestedCalcGuard guard(formula, depth);
+  TsNestedCalcGuard guard(driver, formula, depth);
   CalcOne(sheet, formula);
 }
 

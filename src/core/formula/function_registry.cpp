@@ -46,6 +46,7 @@ TsResultType CharToResultType(char letter) {
     case 'C': return rtCell;
     case 'R': return rtCellRange;
     case '?': return rtAny;
+    case 'A': return rtAny;  // 'a': an optional argument of any type
     // One value of any type: ranges are intersected, arrays worked element by element.
     case 'V': return rtAny;
     default:

@@ -59,6 +59,38 @@ TsLookupVector::TsLookupVector(TsWorksheet& sheet, bool byRow, uint32_t fixed, u
     }
 }
 
+TsLookupVector::TsLookupVector(const TsArrayValue& array, bool byRow, uint32_t fixed)
+    : size_(byRow ? array.Cols : array.Rows), indexed_(false) {
+  values_.resize(size_);
+  std::vector<std::string> folded(size_);
+  size_t textBytes = 0;
+  for (uint32_t i = 0; i < size_; ++i) {
+    const TsArrayItem& item = byRow ? array.At(fixed, i) : array.At(i, fixed);
+    if (item.Type == rtString || item.Type == rtHyperlink) {
+      folded[i] = FoldLookupText(item.Text);
+      textBytes += folded[i].size();
+    }
+  }
+  texts_.reserve(textBytes);  // the views below stay valid: texts_ never grows past this
+  for (uint32_t i = 0; i < size_; ++i) {
+    const TsArrayItem& item = byRow ? array.At(fixed, i) : array.At(i, fixed);
+    TsLookupValue& v = values_[i];
+    switch (item.Type) {
+      case rtInteger: case rtFloat: case rtDateTime: v.Kind = lkNumber; v.Number = item.Number + 0.0; break;
+      case rtBoolean: v.Kind = lkBool; v.Number = item.Bool ? 1 : 0; break;
+      case rtError: v.Kind = lkError; v.Number = item.Error; break;
+      case rtString: case rtHyperlink: {
+        v.Kind = lkText;
+        const size_t pos = texts_.size();
+        texts_ += folded[i];
+        v.Text = std::string_view(texts_).substr(pos, folded[i].size());
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
 uint64_t TsLookupVector::HashOf(const TsLookupValue& v) {
   uint64_t h;
   if (v.Kind == lkText) {

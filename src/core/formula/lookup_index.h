@@ -15,6 +15,7 @@
 namespace cellora {
 
 class TsWorksheet;
+struct TsArrayValue;
 
 enum TsLookupKind : uint8_t { lkEmpty, lkNumber, lkText, lkBool, lkError };
 
@@ -36,6 +37,9 @@ class TsLookupVector {
   // searches on first use (worth it when many lookups share the vector); otherwise they scan.
   TsLookupVector(TsWorksheet& sheet, bool byRow, uint32_t fixed, uint32_t first, uint32_t last,
                  bool indexed = true);
+  // One row (byRow) or column of an array value, compared as cells are. Not indexed: an array
+  // lives for one evaluation.
+  TsLookupVector(const TsArrayValue& array, bool byRow, uint32_t fixed);
 
   uint32_t Size() const { return size_; }
   // The value at an offset; empty beyond the stored cells.

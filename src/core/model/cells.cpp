@@ -1,5 +1,6 @@
 #include "model/cells.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -13,16 +14,26 @@ namespace cellora {
 
 namespace {
 
-// Heap block of a long text: its length, then the bytes.
+// Heap block of a long text: how many texts share it, its length, then the bytes. Copies share
+// the block (thousands of cells of a file may hold the same long text); a block never changes.
 struct TTextBlock {
+  std::atomic<uint32_t> Refs;
   uint32_t Size;
   char* Data() { return reinterpret_cast<char*>(this + 1); }
 };
 
 }  // namespace
 
+TsCellText::TsCellText(const TsCellText& other) : bits_(other.bits_) {
+  if (bits_ != 0 && !IsInline())
+    reinterpret_cast<TTextBlock*>(static_cast<uintptr_t>(bits_))->Refs.fetch_add(1, std::memory_order_relaxed);
+}
+
 TsCellText& TsCellText::operator=(const TsCellText& other) {
-  if (this != &other) Assign(other.View());
+  if (this != &other) {
+    TsCellText copy(other);
+    *this = std::move(copy);
+  }
   return *this;
 }
 
@@ -59,8 +70,7 @@ void TsCellText::Assign(std::string_view text) {
     // Built before the old text is released: `text` may view it.
     void* mem = std::malloc(sizeof(TTextBlock) + text.size());
     if (!mem) throw std::bad_alloc();
-    auto* block = static_cast<TTextBlock*>(mem);
-    block->Size = static_cast<uint32_t>(text.size());
+    auto* block = new (mem) TTextBlock{{1}, static_cast<uint32_t>(text.size())};
     std::memcpy(block->Data(), text.data(), text.size());
     bits = reinterpret_cast<uintptr_t>(block);
   }
@@ -69,7 +79,13 @@ void TsCellText::Assign(std::string_view text) {
 }
 
 void TsCellText::Release() {
-  if (bits_ != 0 && !IsInline()) std::free(reinterpret_cast<void*>(static_cast<uintptr_t>(bits_)));
+  if (bits_ != 0 && !IsInline()) {
+    auto* block = reinterpret_cast<TTextBlock*>(static_cast<uintptr_t>(bits_));
+    if (block->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      block->~TTextBlock();
+      std::free(block);
+    }
+  }
   bits_ = 0;
 }
 

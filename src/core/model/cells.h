@@ -31,7 +31,8 @@ class TsCellText {
 
   TsCellText() = default;
   explicit TsCellText(std::string_view text) { Assign(text); }
-  TsCellText(const TsCellText& other) { Assign(other.View()); }
+  // Copies share a long text's block.
+  TsCellText(const TsCellText& other);
   TsCellText(TsCellText&& other) noexcept : bits_(other.bits_) { other.bits_ = 0; }
   TsCellText& operator=(const TsCellText& other);
   TsCellText& operator=(TsCellText&& other) noexcept;
@@ -84,6 +85,8 @@ struct TCell {
   // Text of a text cell (also kept by some formulas' string results), UTF-8.
   std::string_view UTF8StringValue() const { return text_.View(); }
   void SetUTF8StringValue(std::string_view text) { text_.Assign(text); }
+  // Shares the text's storage instead of copying it.
+  void ShareUTF8StringValue(const TsCellText& text) { text_ = text; }
   // Hands the text over (the cell keeps none): cheaper than a copy for a caller that is about
   // to replace it and keeps the old one for an undo.
   TsCellText TakeUTF8StringValue() { return std::move(text_); }

@@ -162,6 +162,9 @@ class TsWorksheet : public TsBasicWorksheet {
                  const std::vector<TsRichTextParam>& richTextParams = {});
   PCell WriteText(uint32_t row, uint32_t col, std::string_view text,
                   const std::vector<TsRichTextParam>& richTextParams = {});
+  // The same text in many cells (a file's shared strings) is stored once.
+  void WriteSharedText(PCell cell, const TsCellText& text,
+                       const std::vector<TsRichTextParam>& richTextParams = {});
   void WriteNumber(PCell cell, double value);
   PCell WriteNumber(uint32_t row, uint32_t col, double value);
   void WriteNumber(PCell cell, double value, TsNumberFormat numFormat, int decimals = 2,
@@ -429,6 +432,7 @@ class TsWorksheet : public TsBasicWorksheet {
                              const TsNumFormatParams* numFmt, const TFormatSettings& fs);
   void WriteTypedText(PCell cell, std::string_view text);
   void StoreText(PCell cell, std::string_view text, const std::vector<TsRichTextParam>& runs);
+  void MarkTextCell(PCell cell, const std::vector<TsRichTextParam>& richTextParams);
   void StoreNumber(PCell cell, double value);
   void StoreNumberWithFormat(PCell cell, double value, TsNumberFormat numFormat,
                              std::string_view formatString);

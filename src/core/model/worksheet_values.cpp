@@ -67,9 +67,14 @@ void TsWorksheet::StoreText(PCell cell, std::string_view text,
     cell->SetRichTextParams({});
     return;
   }
+  MarkTextCell(cell, richTextParams);
+}
+
+// A cell that now holds a non-empty text: its type, runs, and word wrap for a line break.
+void TsWorksheet::MarkTextCell(PCell cell, const std::vector<TsRichTextParam>& richTextParams) {
   cell->ContentType = cctUTF8String;
   cell->SetRichTextParams(richTextParams);
-  if (text.find('\n') != std::string_view::npos && !ReadWordwrap(cell)) {
+  if (cell->UTF8StringValue().find('\n') != std::string_view::npos && !ReadWordwrap(cell)) {
     ChangeFormat(cell, [](TsCellFormat& f) { f.UsedFormattingFields.Include(uffWordWrap); });
   }
 }
@@ -79,6 +84,17 @@ void TsWorksheet::WriteText(PCell cell, std::string_view text,
   if (!cell) return;
   DeleteFormula(cell);
   StoreText(cell, text, richTextParams);
+  ChangedCell(cell->Row, cell->Col);
+}
+
+void TsWorksheet::WriteSharedText(PCell cell, const TsCellText& text,
+                                  const std::vector<TsRichTextParam>& richTextParams) {
+  if (!cell) return;
+  if (text.Empty() || text.View().size() <= TsCellText::kInlineCapacity)
+    return WriteText(cell, text.View(), richTextParams);
+  DeleteFormula(cell);
+  cell->ShareUTF8StringValue(text);
+  MarkTextCell(cell, richTextParams);
   ChangedCell(cell->Row, cell->Col);
 }
 

@@ -12,6 +12,14 @@ namespace cellora {
 
 namespace {
 
+// The first character of a UTF-8 text ("mmmmm" shows a month by its initial).
+std::string FirstCharacter(const std::string& s) {
+  if (s.empty()) return s;
+  const auto lead = static_cast<unsigned char>(s[0]);
+  const size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return s.substr(0, std::min(n, s.size()));
+}
+
 constexpr int kSignificantDigits = 15;
 
 // ---- decimal digits --------------------------------------------------------------------------
@@ -292,6 +300,59 @@ void AppendGeneral(std::string& out, double value, const TFormatSettings& fs) {
   out.append(text, n);
 }
 
+// The general notation of the TEXT function: the value fits 11 characters besides its sign,
+// its decimals rounded away as needed; from 1E+11 up and below 1E-4 in exponent notation with
+// up to six significant digits.
+void AppendFittedGeneral(std::string& out, double value, const TFormatSettings& fs) {
+  if (!std::isfinite(value)) return AppendGeneral(out, value, fs);
+  constexpr int kWidth = 11;
+  TDigits dg;
+  ShortestDigits(std::fabs(value), dg);
+  if (dg.n == 0) {
+    out += '0';
+    return;
+  }
+  const int exp10 = dg.point - 1;
+  if (exp10 >= -4 && exp10 < kWidth) {
+    TDigits fixed = dg;
+    // "0." and the leading zeros of a fraction count against the width.
+    const int decimals = exp10 >= 0 ? std::max(0, kWidth - 2 - exp10) : kWidth - 2;
+    RoundDigits(fixed, fixed.point + decimals);
+    if (fixed.n == 0) {
+      out += '0';
+      return;
+    }
+    if (fixed.point <= kWidth) {
+      if (value < 0) out += '-';
+      if (fixed.point <= 0) {
+        out += '0';
+        out += fs.DecimalSeparator;
+        out.append(static_cast<size_t>(-fixed.point), '0');
+        out.append(fixed.d, static_cast<size_t>(fixed.n));
+        return;
+      }
+      for (int i = 0; i < fixed.point; ++i) out += i < fixed.n ? fixed.d[i] : '0';
+      if (fixed.n > fixed.point) {
+        out += fs.DecimalSeparator;
+        out.append(fixed.d + fixed.point, static_cast<size_t>(fixed.n - fixed.point));
+      }
+      return;
+    }
+  }
+  RoundDigits(dg, 6);
+  const int e = dg.point - 1;
+  if (value < 0) out += '-';
+  out += dg.d[0];
+  if (dg.n > 1) {
+    out += fs.DecimalSeparator;
+    out.append(dg.d + 1, static_cast<size_t>(dg.n - 1));
+  }
+  out += 'E';
+  out += e < 0 ? '-' : '+';
+  AppendUnsigned(out, static_cast<uint64_t>(e < 0 ? -e : e), 2);
+}
+
+
 // ---- sections -----------------------------------------------------------------------------------
 
 bool HasCondition(const TsNumFormatSection& s) {
@@ -357,8 +418,10 @@ TChoice ChooseSection(const TsNumFormatSections& secs, double value) {
 
 class TSectionFormatter {
  public:
-  TSectionFormatter(std::string& out, const TsNumFormatSection& sec, const TFormatSettings& fs)
-      : out_(out), el_(sec.Elements), sec_(sec), fs_(fs) {}
+  TSectionFormatter(std::string& out, const TsNumFormatSection& sec, const TFormatSettings& fs,
+                    TsFormatConventions conventions)
+      : out_(out), el_(sec.Elements), sec_(sec), fs_(fs),
+        textFunction_(conventions == fcTextFunction) {}
 
   // False when the value cannot be shown through this section.
   bool Run(double value, double v, bool autoSign);
@@ -368,6 +431,7 @@ class TSectionFormatter {
   const TsNumFormatElements& el_;
   const TsNumFormatSection& sec_;
   const TFormatSettings& fs_;
+  const bool textFunction_;
   size_t sectionStart_ = 0;
   bool autoSign_ = false;
   bool signDone_ = false;
@@ -520,7 +584,8 @@ size_t TSectionFormatter::FixedGroup(size_t i, double v) {
     DecText(dg, dec, dec_);
     idx = j + 1;
     Fill(dec_, idx, IsDecKind, false, false);
-    if (dec_.Size() > 0) {
+    // TEXT keeps the separator when every decimal is optional and blank: "#.##" gives "12.".
+    if (dec_.Size() > 0 || textFunction_) {
       a_.Push(fs_.DecimalSeparator);
       a_.Append(dec_.View());
     }
@@ -754,6 +819,7 @@ void TSectionFormatter::DateTimeElement(const TsNumFormatElement& e) {
       if (c == 1 || c == 2) AppendUnsigned(out_, date_.Month, c);
       else if (c == 3) out_ += fs_.ShortMonthNames[date_.Month - 1];
       else if (c == 4) out_ += fs_.LongMonthNames[date_.Month - 1];
+      else if (c >= 5) out_ += FirstCharacter(fs_.LongMonthNames[date_.Month - 1]);
       break;
     case ntDay:
       if (c == 1 || c == 2) AppendUnsigned(out_, date_.Day, c);
@@ -788,6 +854,10 @@ void TSectionFormatter::AmPm(const TsNumFormatElement& e) {
   for (char& ch : lower) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
   if (lower == "ampm") {
     out_ += am ? fs_.TimeAMString : fs_.TimePMString;
+    return;
+  }
+  if (textFunction_ && lower == "am/pm") {  // TEXT shows the marker in capitals
+    out_ += am ? "AM" : "PM";
     return;
   }
   const size_t slash = t.find('/');
@@ -832,7 +902,8 @@ bool TSectionFormatter::Run(double value, double v, bool autoSign) {
       switch (t) {
         case ntGeneral: {
           std::string g;
-          AppendGeneral(g, v, fs_);
+          if (textFunction_) AppendFittedGeneral(g, v, fs_);
+          else AppendGeneral(g, v, fs_);
           EmitNumber(g);
           break;
         }
@@ -870,30 +941,31 @@ void AppendGeneralNumberText(std::string& out, double value, const TFormatSettin
 }
 
 void FormatNumberValue(std::string& out, double value, const TsNumFormatParams* params,
-                       const TFormatSettings& settings) {
+                       const TFormatSettings& settings, TsFormatConventions conventions) {
+  const auto general = conventions == fcTextFunction ? AppendFittedGeneral : AppendGeneral;
   out.clear();
   if (std::isnan(value)) return;
   if (!params || params->Sections.empty() || std::isinf(value)) {
-    AppendGeneral(out, value, settings);
+    general(out, value, settings);
     return;
   }
   const TChoice choice = ChooseSection(params->Sections, value);
   if (choice.section < 0) {
-    AppendGeneral(out, value, settings);
+    general(out, value, settings);
     return;
   }
   const TsNumFormatSection& sec = params->Sections[static_cast<size_t>(choice.section)];
   if (sec.Flags.Contains(sfText)) {  // a text section shows numbers in the general format
-    AppendGeneral(out, value, settings);
+    general(out, value, settings);
     return;
   }
   double v = std::fabs(value);
   if (sec.Flags.Contains(sfPercent)) v *= 100.0;
   if (sec.Flags.Contains(sfFactor)) v *= sec.ScaleFactor;
-  TSectionFormatter formatter(out, sec, settings);
+  TSectionFormatter formatter(out, sec, settings, conventions);
   if (!std::isfinite(v) || !formatter.Run(value, v, choice.autoSign)) {
     out.clear();
-    AppendGeneral(out, value, settings);
+    general(out, value, settings);
   }
 }
 
@@ -908,9 +980,9 @@ bool SectionColorOf(double value, const TsNumFormatParams* params, TsColor& colo
 }
 
 std::string FormatNumberValue(double value, const TsNumFormatParams* params,
-                              const TFormatSettings& settings) {
+                              const TFormatSettings& settings, TsFormatConventions conventions) {
   std::string out;
-  FormatNumberValue(out, value, params, settings);
+  FormatNumberValue(out, value, params, settings, conventions);
   return out;
 }
 

@@ -17,12 +17,19 @@ namespace cellora {
 std::string GeneralNumberText(double value, const TFormatSettings& settings);
 void AppendGeneralNumberText(std::string& out, double value, const TFormatSettings& settings);
 
+// Where the TEXT function of the mainstream spreadsheets shows a value otherwise than a cell
+// does: "General" fits 11 characters ("0.333333333", "1.23457E+11"), a decimal separator
+// without shown decimals stays ("#.##" gives "12."), "am/pm" is written in capitals.
+enum TsFormatConventions { fcCellDisplay, fcTextFunction };
+
 // The displayed text of value; params may be null (general format).
 std::string FormatNumberValue(double value, const TsNumFormatParams* params,
-                              const TFormatSettings& settings);
+                              const TFormatSettings& settings,
+                              TsFormatConventions conventions = fcCellDisplay);
 // Same, into a caller-provided string whose content is replaced (its capacity is reused).
 void FormatNumberValue(std::string& out, double value, const TsNumFormatParams* params,
-                       const TFormatSettings& settings);
+                       const TFormatSettings& settings,
+                       TsFormatConventions conventions = fcCellDisplay);
 
 // The colour ("[Red]") of the section that shows `value`; false when that section has none.
 bool SectionColorOf(double value, const TsNumFormatParams* params, TsColor& color);

@@ -143,6 +143,13 @@ const char* const kLookup[] = {
     "SUM(OFFSET(H1,1,1,2,2))", "OFFSET(A1,0,0,0,1)",
     "ROWS(A1:C7)", "COLUMNS(A1:C7)", "ROWS(A1)", "COLUMNS(B2)", "AREAS(A1:B2)",
     "_xlfn.FORMULATEXT(A1)", "_xlfn.FORMULATEXT(Z1)",
+    // Searching array constants and array expressions.
+    "VLOOKUP(2,{1,\"a\";2,\"b\"},2,FALSE)", "VLOOKUP(9,{1,\"a\";2,\"b\"},2)",
+    "HLOOKUP(\"B\",{\"a\",\"b\";10,20},2,FALSE)", "VLOOKUP(1,{1,\"a\"},3,FALSE)",
+    "MATCH(2,{1,2,3},0)", "MATCH(\"LIME\",{\"kiwi\",\"lime\"},0)", "MATCH(2.5,{1,2,3})",
+    "MATCH(1,(H1:H5=5)*(J1:J5=50),0)", "INDEX(I1:I5,MATCH(1,(H1:H5>4)*(J1:J5<80),0))",
+    "LOOKUP(2.5,{1,2,3},{\"x\",\"y\",\"z\"})", "LOOKUP(2.5,{1,2,3;4,5,6})",
+    "LOOKUP(6,H1:H5,{\"a\",\"b\",\"c\",\"d\",\"e\"})",
 };
 
 const char* const kMath[] = {
@@ -686,6 +693,9 @@ const std::map<std::string, std::string> kDeliberate = {
     {"VLOOKUP(5,H1:J5,4,FALSE)", kOutsideReference},
     {"HLOOKUP(\"x\",B1:B3,4,FALSE)", kOutsideReference},
     {"OFFSET(A1,-1,0)", kOutsideReference},
+    {"VLOOKUP(1,{1,\"a\"},3,FALSE)", "a column beyond the table is an invalid reference: #REF! (LibreOffice: Err:502)"},
+    {"LOOKUP(6,H1:H5,{\"a\",\"b\",\"c\",\"d\",\"e\"})",
+     "an array constant serves as LOOKUP's result vector: \"c\" (LibreOffice: #N/A)"},
     {"OFFSET(A1,0,0,0,1)", kOutsideReference},
     {"MROUND(5,-2)", "a number and a multiple of different signs: #NUM! (LibreOffice: 6)"},
     {"QUOTIENT(1,0)", "division by zero: #DIV/0! (LibreOffice: #VALUE!)"},

@@ -128,6 +128,15 @@ TEST_F(BuiltinsTest, Strings) {
       {"TEXT(1234.5,\"0.00\")", "\"1234.50\""}, {"TEXT(0.5,\"0%\")", "\"50%\""},
       {"TEXT(1234567,\"#,##0\")", "\"1,234,567\""}, {"TEXT(45306,\"yyyy-mm-dd\")", "\"2024-01-15\""},
       {"TEXT(1,\"%s%s%n\")", "#VALUE!"}, {"TEXT(\"abc\",\"0\")", "\"abc\""},
+      // TEXT follows the mainstream program where its cell display rules differ.
+      {"TEXT(12,\"#.###\")", "\"12.\""}, {"TEXT(1234.5678,\"#.###\")", "\"1234.568\""},
+      {"TEXT(1/3,\"General\")", "\"0.333333333\""}, {"TEXT(-1/3,\"General\")", "\"-0.333333333\""},
+      {"TEXT(123456789012,\"General\")", "\"1.23457E+11\""}, {"TEXT(12345678901,\"General\")", "\"12345678901\""},
+      {"TEXT(99999999999.7,\"General\")", "\"1E+11\""}, {"TEXT(0.000012345,\"General\")", "\"1.2345E-05\""},
+      {"TEXT(0.000123456789,\"General\")", "\"0.000123457\""}, {"TEXT(0.75,\"h:mm am/pm\")", "\"6:00 PM\""},
+      {"TEXT(0.75,\"h:mm a/p\")", "\"6:00 p\""}, {"TEXT(1.5,\"[h]:mm\")", "\"36:00\""},
+      {"TEXT(1.5,\"[m]\")", "\"2160\""}, {"TEXT(30/86400,\"[s]\")", "\"30\""},
+      {"TEXT(45306,\"mmmmm dddd ddd mmm\")", "\"J Monday Mon Jan\""},
       {"VALUE(\"12.5\")", "12.5"}, {"VALUE(\"50%\")", "0.5"}, {"VALUE(\"$1,234.50\")", "1234.5"},
       {"VALUE(\"abc\")", "#VALUE!"}, {"VALUE(D2)", "3"},
   });
@@ -136,7 +145,7 @@ TEST_F(BuiltinsTest, Strings) {
 TEST_F(BuiltinsTest, Logical) {
   Check({
       {"IF(1,\"a\",\"b\")", "\"a\""}, {"IF(0,\"a\",\"b\")", "\"b\""}, {"IF(A1>3,\"a\")", "FALSE"},
-      {"IF(D1,1,2)", "#DIV/0!"}, {"IF(\"x\",1,2)", "#VALUE!"}, {"IF(TRUE,A2)", "2"},
+      {"IF(1)", "TRUE"}, {"IF(0)", "FALSE"}, {"IF(D1,1,2)", "#DIV/0!"}, {"IF(\"x\",1,2)", "#VALUE!"}, {"IF(TRUE,A2)", "2"},
       {"IF(FALSE,1/0,2)", "2"},
       {"AND(TRUE,1)", "TRUE"}, {"AND(TRUE,0)", "FALSE"}, {"AND(A1:A5)", "TRUE"},
       {"AND(A1:C5)", "TRUE"}, {"OR(FALSE,0)", "FALSE"}, {"OR(B1:B5)", "#VALUE!"},

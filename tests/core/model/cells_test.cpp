@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace cellora {
 namespace {
@@ -37,6 +38,24 @@ TEST(CellText, AssignFromItsOwnView) {
   EXPECT_EQ(shortText.View(), "bcd");
   shortText = shortText;  // self-assignment
   EXPECT_EQ(shortText.View(), "bcd");
+}
+
+// Many cells of a file may hold one long text: copies share its storage, and a change to one
+// leaves the others as they were.
+TEST(CellText, CopiesShareALongText) {
+  const std::string text(1 << 20, 'x');
+  TsCellText original(text);
+  std::vector<TsCellText> copies(1000, original);
+  for (const TsCellText& copy : copies) EXPECT_EQ(copy.View().data(), original.View().data());
+  copies[3].Assign("something else entirely, on the heap");
+  copies[4] = copies[3];
+  original.Clear();
+  EXPECT_EQ(copies[0].View(), text);
+  EXPECT_EQ(copies[4].View(), "something else entirely, on the heap");
+  TsCellText inlineText("short");
+  TsCellText inlineCopy = inlineText;
+  EXPECT_NE(inlineCopy.View().data(), inlineText.View().data()) << "inline texts are values";
+  EXPECT_EQ(inlineCopy.View(), "short");
 }
 
 TEST(Cell, StaysCompact) {

@@ -75,7 +75,6 @@ const TDifference kDifferences[] = {
     {"mm:ss.0", "0.0000227", "00:02.0", "fractional seconds are rounded, not truncated"},
     {"General", "1e16", "1E+16", "exponents are written with at least two digits, not three"},
     {"yyy", "45306", "", "a year of three letters shows nothing"},
-    {"mmmmm", "45306", "", "a month of five letters shows nothing"},
     {"[h]:mm", "-0.25", "6:00", "date and time elements never show a sign"},
     {"h:mm", "-0.25", "6:00", "a time-only section shows the time of |value|"},
 };

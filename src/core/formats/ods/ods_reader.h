@@ -74,6 +74,7 @@ class TsSpreadOpenDocReader : public TsCustomSpreadReader {
   void ReadMatrixSpan(PCell cell, const pugi::xml_node& node);
   void ReadNamedExpressions(const pugi::xml_node& parent, int32_t sheetIndex);
   void ReadDatabaseRanges(const pugi::xml_node& ranges);  // ods_tables.cpp
+  bool ReadNamedExpression(const pugi::xml_node& n, int32_t sheetIndex, bool lastTry);
   bool ReadFormulaName(const pugi::xml_node& n, std::string_view body, int32_t sheetIndex);
   void ReadTable(const pugi::xml_node& table, TsWorksheet& sheet);
   void ReadTableProtection(const pugi::xml_node& table, TsWorksheet& sheet);

@@ -355,29 +355,49 @@ void TsSpreadOpenDocReader::ReadCalcSettings(const pugi::xml_node& spreadsheet) 
 
 void TsSpreadOpenDocReader::ReadNamedExpressions(const pugi::xml_node& parent,
                                                  int32_t sheetIndex) {
+  // A named expression may use names that come after it: one that does not read yet is read
+  // again once the others are known, as long as a round reads one more.
+  std::vector<pugi::xml_node> waiting;
+  for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling())
+    if (!ReadNamedExpression(n, sheetIndex, false)) waiting.push_back(n);
+  while (!waiting.empty()) {
+    std::vector<pugi::xml_node> still;
+    for (const pugi::xml_node& n : waiting)
+      if (!ReadNamedExpression(n, sheetIndex, false)) still.push_back(n);
+    if (still.size() == waiting.size()) {
+      for (const pugi::xml_node& n : still) ReadNamedExpression(n, sheetIndex, true);
+      break;
+    }
+    waiting.swap(still);
+  }
+}
+
+// False when a named expression holding a formula does not read (yet) and `lastTry` is not set.
+bool TsSpreadOpenDocReader::ReadNamedExpression(const pugi::xml_node& n, int32_t sheetIndex,
+                                                bool lastTry) {
   TsDefinedNames& names = sheetIndex < 0
                               ? workbook_.DefinedNames
                               : workbook_.GetWorksheetByIndex(sheetIndex)->DefinedNames;
-  for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
-    std::string_view address;
-    if (Is(n.name(), "table:named-range")) address = n.attribute("table:cell-range-address").value();
-    else if (Is(n.name(), "table:named-expression")) address = n.attribute("table:expression").value();
-    else continue;
-    if (size_t eq = address.find('='); eq != std::string_view::npos && eq < 8)
-      address.remove_prefix(eq + 1);
-    if (Is(n.name(), "table:named-expression") && ReadFormulaName(n, address, sheetIndex)) continue;
-    if (!address.empty() && address.front() == '[') address.remove_prefix(1);
-    if (!address.empty() && address.back() == ']') address.remove_suffix(1);
-    address = FirstRange(address);
-    std::string sheet1, sheet2;
-    uint32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-    TsCellRefFlags flags;
-    if (!ParseCellRangeString_ODS(address, sheet1, sheet2, r1, c1, r2, c2, flags)) continue;
-    int32_t s1 = sheet1.empty() ? std::max(sheetIndex, 0) : workbook_.GetWorksheetIndex(sheet1);
-    int32_t s2 = sheet2.empty() ? s1 : workbook_.GetWorksheetIndex(sheet2);
-    if (s1 < 0 || s2 < 0) continue;
-    names.Add(n.attribute("table:name").value(), s1, s2, r1, c1, r2, c2);
-  }
+  std::string_view address;
+  const bool expression = Is(n.name(), "table:named-expression");
+  if (Is(n.name(), "table:named-range")) address = n.attribute("table:cell-range-address").value();
+  else if (expression) address = n.attribute("table:expression").value();
+  else return true;
+  if (size_t eq = address.find('='); eq != std::string_view::npos && eq < 8)
+    address.remove_prefix(eq + 1);
+  if (expression && ReadFormulaName(n, address, sheetIndex)) return true;
+  if (!address.empty() && address.front() == '[') address.remove_prefix(1);
+  if (!address.empty() && address.back() == ']') address.remove_suffix(1);
+  address = FirstRange(address);
+  std::string sheet1, sheet2;
+  uint32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+  TsCellRefFlags flags;
+  if (!ParseCellRangeString_ODS(address, sheet1, sheet2, r1, c1, r2, c2, flags)) return !expression || lastTry;
+  int32_t s1 = sheet1.empty() ? std::max(sheetIndex, 0) : workbook_.GetWorksheetIndex(sheet1);
+  int32_t s2 = sheet2.empty() ? s1 : workbook_.GetWorksheetIndex(sheet2);
+  if (s1 < 0 || s2 < 0) return true;
+  names.Add(n.attribute("table:name").value(), s1, s2, r1, c1, r2, c2);
+  return true;
 }
 
 // A named expression that is more than one range (a constant, a calculation): a name holding a

@@ -525,14 +525,20 @@ void TsSpreadOpenDocWriter::WriteEmptyRun(uint32_t row, uint32_t fromCol, uint32
   }
 }
 
-// Iterative calculation when the workbook asks for it; dates are written from 1899-12-30.
+// The 1904 date system (what numbers mean as dates in formulas; date cells are written as
+// dates) and iterative calculation, when the workbook uses them.
 void TsSpreadOpenDocWriter::WriteCalcSettings(TsOdsTextBuffer& out) {
   const TsCalcSettings& settings = workbook_.CalcSettings;
-  if (!settings.Iterate) return;
-  out << "<table:calculation-settings><table:iteration table:status=\"enable\" table:steps=\""
-      << std::to_string(settings.IterateCount) << "\" table:minimum-difference=\"";
-  out.Number(settings.IterateDelta);
-  out << "\"/></table:calculation-settings>";
+  if (!settings.Iterate && !settings.Date1904) return;
+  out << "<table:calculation-settings>";
+  if (settings.Date1904) out << "<table:null-date table:date-value=\"1904-01-01\"/>";
+  if (settings.Iterate) {
+    out << "<table:iteration table:status=\"enable\" table:steps=\""
+        << std::to_string(settings.IterateCount) << "\" table:minimum-difference=\"";
+    out.Number(settings.IterateDelta);
+    out << "\"/>";
+  }
+  out << "</table:calculation-settings>";
 }
 
 // A name holding a formula, with its base cell: relative references count from there.

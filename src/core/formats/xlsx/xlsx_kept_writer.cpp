@@ -151,8 +151,8 @@ void TsSpreadOOXMLWriter::AppendKeptPieces(std::vector<TPiece>& pieces, const Ts
       continue;
     }
     std::vector<std::pair<std::string, std::string>> attrs;
-    // Serial numbers are written in the 1900 date system whatever the file used.
-    if (name == "workbookPr") attrs.emplace_back("date1904", "");
+    // The date system is the workbook's own, whatever the kept element said.
+    if (name == "workbookPr") attrs.emplace_back("date1904", workbook_.CalcSettings.Date1904 ? "1" : "");
     bool empty = false;
     std::string text = Render(*f, writtenIds, empty, attrs);
     if (!empty) pieces.push_back({order(name), std::move(text)});

@@ -210,10 +210,26 @@ void TsSpreadOOXMLReader::ReadSheetList(const pugi::xml_node& sheets) {
 }
 
 void TsSpreadOOXMLReader::ReadDefinedNames(const pugi::xml_node& names) {
-  for (pugi::xml_node node : Children(names, "definedName")) ReadDefinedName(node);
+  // A name may use names that come after it in the file: a formula that does not read yet is
+  // read again once the others are known, as long as a round reads one more.
+  std::vector<pugi::xml_node> waiting;
+  for (pugi::xml_node node : Children(names, "definedName"))
+    if (!ReadDefinedName(node, false)) waiting.push_back(node);
+  while (!waiting.empty()) {
+    std::vector<pugi::xml_node> still;
+    for (const pugi::xml_node& node : waiting)
+      if (!ReadDefinedName(node, false)) still.push_back(node);
+    if (still.size() == waiting.size()) {
+      for (const pugi::xml_node& node : still) ReadDefinedName(node, true);
+      break;
+    }
+    waiting.swap(still);
+  }
 }
 
-void TsSpreadOOXMLReader::ReadDefinedName(const pugi::xml_node& node) {
+// False when the name holds a formula that does not read (yet) and `lastTry` is not set; the
+// caller tries again later. On the last try such a name is kept as written.
+bool TsSpreadOOXMLReader::ReadDefinedName(const pugi::xml_node& node, bool lastTry) {
   std::string name = node.attribute("name").value();
   std::string_view text = NodeText(node);
   int32_t sheetIndex = -1;
@@ -222,7 +238,7 @@ void TsSpreadOOXMLReader::ReadDefinedName(const pugi::xml_node& node) {
     if (!ParseInt(id.value(), value) || value < 0 ||
         value >= static_cast<int64_t>(sheets_.size())) {
       workbook_.AddErrorMsg(msg::kInvalidLocalSheetId);
-      return;
+      return true;
     }
     sheetIndex = static_cast<int32_t>(value);
   }
@@ -235,7 +251,7 @@ void TsSpreadOOXMLReader::ReadDefinedName(const pugi::xml_node& node) {
   TsCellRefFlags flags;
   if (name.starts_with("_xlnm.") || !TsDefinedNames::ValidName(name)) {
     KeepDefinedName(node, sheetIndex);
-    return;
+    return true;
   }
   const bool range = ParseCellRangeString(text, sheet1, sheet2, r1, c1, r2, c2, flags) && !sheet1.empty();
   if (sheet2.empty()) sheet2 = sheet1;
@@ -244,14 +260,17 @@ void TsSpreadOOXMLReader::ReadDefinedName(const pugi::xml_node& node) {
   const bool relative = flags.Contains(rfRowRelative) || flags.Contains(rfColRelative) ||
                         flags.Contains(rfRow2Relative) || flags.Contains(rfCol2Relative);
   if (!range || s1 < 0 || s2 < 0 || relative) {
-    if (!ReadFormulaName(name, text, sheetIndex)) KeepDefinedName(node, sheetIndex);
-    return;
+    if (ReadFormulaName(name, text, sheetIndex)) return true;
+    if (!lastTry) return false;
+    KeepDefinedName(node, sheetIndex);
+    return true;
   }
   TsDefinedNames& list =
       sheetIndex < 0 ? workbook_.DefinedNames : sheets_[static_cast<size_t>(sheetIndex)].Sheet->DefinedNames;
   if (s1 < 0 || s2 < 0 || list.Exists(name) ||
       list.Add(name, s1, s2, r1, c1, r2, c2) < 0)
     KeepDefinedName(node, sheetIndex);
+  return true;
 }
 
 // A name holding a formula (a constant, a calculation, several areas, relative references,

@@ -88,7 +88,7 @@ class TsSpreadOOXMLReader : public TsCustomSpreadReader {
   void ReadCalcSettings(const pugi::xml_node& root);
   void ReadSheetList(const pugi::xml_node& sheets);
   void ReadDefinedNames(const pugi::xml_node& names);
-  void ReadDefinedName(const pugi::xml_node& node);
+  bool ReadDefinedName(const pugi::xml_node& node, bool lastTry);
   bool ReadFormulaName(const std::string& name, std::string_view text, int32_t sheetIndex);
   void ReadMetadata();
   void ReadCustomMetadata();
@@ -178,7 +178,7 @@ class TsSpreadOOXMLReader : public TsCustomSpreadReader {
   std::map<int64_t, std::string> numFormats_;
   std::vector<std::string> builtinNumFormats_;
   std::vector<TXf> xfs_;
-  std::vector<std::string> sharedStrings_;
+  std::vector<TsCellText> sharedStrings_;  // shared by the cells that use them
   std::unordered_map<size_t, std::vector<TsRichTextParam>> richStrings_;
   std::map<uint32_t, TSharedFormula> sharedFormulas_;  // of the current sheet, by "si"
   std::set<std::string, std::less<>> loggedKinds_;

@@ -111,7 +111,7 @@ void TsSpreadOOXMLReader::ReadSharedStrings() {
       }
     }
     DecodeEscapedChars(text);
-    sharedStrings_.push_back(text);
+    sharedStrings_.emplace_back(text);
     if (rich) {
       std::vector<TsRichTextParam> runs = ReadRichRuns(xml.substr(start, scanner.Position() - start), part);
       if (!runs.empty()) richStrings_[sharedStrings_.size() - 1] = std::move(runs);
@@ -447,8 +447,8 @@ void TsSpreadOOXMLReader::StoreValue(PCell cell, std::string_view type, bool has
       LogProblem(fmt::sprintf(msg::kXlsxInvalidValue, "shared string index", value, sheet_->Name()));
     } else {
       auto rich = richStrings_.find(static_cast<size_t>(index));
-      if (rich == richStrings_.end()) sheet_->WriteText(cell, sharedStrings_[static_cast<size_t>(index)]);
-      else sheet_->WriteText(cell, sharedStrings_[static_cast<size_t>(index)], rich->second);
+      if (rich == richStrings_.end()) sheet_->WriteSharedText(cell, sharedStrings_[static_cast<size_t>(index)]);
+      else sheet_->WriteSharedText(cell, sharedStrings_[static_cast<size_t>(index)], rich->second);
     }
   } else if (type == "str" || type == "inlineStr") {
     sheet_->WriteText(cell, value);

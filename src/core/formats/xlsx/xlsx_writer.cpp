@@ -2,6 +2,7 @@
 // worksheet parts append straight into one buffer per sheet, numbers in their shortest exact
 // form, each distinct text once in the shared strings.
 #include "formats/xlsx/xlsx_writer.h"
+#include "numformat/date_time.h"
 
 #include <algorithm>
 #include <cmath>
@@ -576,9 +577,23 @@ void TsSpreadOOXMLWriter::WriteNumber(TStream& stream, uint32_t row, uint32_t co
   *out_ += "</v></c>";
 }
 
+// A date cell's serial in the workbook's date system: the model counts from 1899-12-30, the
+// 1904 system 1462 days later. Times of day and time intervals are the same in both, as the
+// reader takes them.
+double TsSpreadOOXMLWriter::FileSerial(const TCell* cell, double value) const {
+  if (!workbook_.CalcSettings.Date1904 || (value >= 0 && value < 1)) return value;
+  const TsCellFormat* format = cell ? workbook_.GetPointerToCellFormat(cell->FormatIndex) : nullptr;
+  const TsNumFormatParams* params =
+      format && format->UsedFormattingFields.Contains(uffNumberFormat)
+          ? workbook_.GetNumberFormat(format->NumberFormatIndex)
+          : nullptr;
+  if (params && params->IsTimeIntervalFormat()) return value;
+  return value - kDate1904Offset;
+}
+
 void TsSpreadOOXMLWriter::WriteDateTime(TStream& stream, uint32_t row, uint32_t col, double value,
                                         const TCell* cell) {
-  WriteNumber(stream, row, col, value, cell);  // serials of the 1900 system are the model's own
+  WriteNumber(stream, row, col, FileSerial(cell, value), cell);
 }
 
 int32_t TsSpreadOOXMLWriter::SharedStringIndex(std::string_view text, const TCell* cell) {
@@ -651,7 +666,8 @@ void TsSpreadOOXMLWriter::WriteFormula(TStream&, uint32_t row, uint32_t col, con
     case cctNumber:
     case cctDateTime:
       if (std::isfinite(cell->NumberValue)) {
-        AppendDouble(value, cell->NumberValue);
+        AppendDouble(value, cell->ContentType == cctDateTime ? FileSerial(cell, cell->DateTimeValue)
+                                                             : cell->NumberValue);
       } else {
         type = "e";
         value = ErrorText(errOverflow);
@@ -752,7 +768,10 @@ std::string TsSpreadOOXMLWriter::WorkbookPart() {
   if (writeKept_) AppendKeptPieces(pieces, workbook_.Kept, written, WorkbookElementOrder, "");
   const bool keptPr = std::any_of(pieces.begin(), pieces.end(),
                                   [](const TPiece& p) { return p.Order == WorkbookElementOrder("workbookPr"); });
-  if (!keptPr) pieces.push_back({WorkbookElementOrder("workbookPr"), "<workbookPr defaultThemeVersion=\"124226\" />"});
+  if (!keptPr)
+    pieces.push_back({WorkbookElementOrder("workbookPr"),
+                      workbook_.CalcSettings.Date1904 ? "<workbookPr date1904=\"1\" defaultThemeVersion=\"124226\" />"
+                                                      : "<workbookPr defaultThemeVersion=\"124226\" />"});
   std::string views = "<bookViews><workbookView xWindow=\"480\" yWindow=\"90\" windowWidth=\"15195\" windowHeight=\"12525\"";
   if (TsWorksheet* active = workbook_.ActiveWorksheet())
     views += fmt::format(" activeTab=\"{}\"", workbook_.GetWorksheetIndex(active));

@@ -36,8 +36,9 @@ void EvaluateBranch(TsLazyArguments& args, int i, TsExpressionResult& result) {
 }
 
 // A lazy argument as one value, or as an array when it is one (or a range in array mode).
-void EvaluateValue(TsLazyArguments& args, int i, TsExpressionResult& out) {
-  if (i >= args.Count()) return MakeBooleanResult(out, false);
+// An absent argument counts as `absent`.
+void EvaluateValue(TsLazyArguments& args, int i, TsExpressionResult& out, bool absent = false) {
+  if (i >= args.Count()) return MakeBooleanResult(out, absent);
   EvaluateBranch(args, i, out);
   ValueOperand(out, args.ArrayMode());
 }
@@ -46,7 +47,7 @@ void EvaluateValue(TsLazyArguments& args, int i, TsExpressionResult& out) {
 void IfOverArray(TsExpressionResult& result, TsLazyArguments& args, const TsExpressionResult& c) {
   TsExpressionResult t, f;
   t.Worksheet = f.Worksheet = c.Worksheet;
-  EvaluateValue(args, 1, t);
+  EvaluateValue(args, 1, t, true);  // IF(c) alone answers c as a boolean
   EvaluateValue(args, 2, f);
   TsErrorValue error = errOK;
   TsArrayPtr ca = ToArray(c, error), ta = ToArray(t, error), fa = ToArray(f, error);
@@ -102,7 +103,7 @@ void FnIf(TsExpressionResult& result, TsLazyArguments& args) {
   if (!Condition(c, cond, err)) return MakeErrorResult(result, err);
   int branch = cond ? 1 : 2;
   if (branch < args.Count()) return EvaluateBranch(args, branch, result);
-  MakeBooleanResult(result, false);
+  MakeBooleanResult(result, cond && args.Count() == 1);
 }
 
 void FnIfs(TsExpressionResult& result, TsLazyArguments& args) {
@@ -299,7 +300,7 @@ void RegisterLogicalFunctions(TsFunctionRegistry& r) {
   static const TsBuiltinDef kDefs[] = {
       {"AND", 'B', "B+", 36, FnAnd},
       {"FALSE", 'B', "", 35, FnFalse},
-      {"IF", 'B', "B?+", 1, nullptr, FnIf},
+      {"IF", 'B', "Baa", 1, nullptr, FnIf},
       {TsBuiltinDef("_xlfn.IFS", 'B', "B?+", 255, nullptr, FnIfs).Ods("COM.MICROSOFT.IFS")},
       {"NOT", 'B', "B", 38, FnNot},
       {"OR", 'B', "B+", 37, FnOr},

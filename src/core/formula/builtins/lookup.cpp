@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "formula/arrays.h"
 #include "formula/builtins/arguments.h"
 #include "formula/builtins/builtins.h"
 #include "formula/calculation.h"
@@ -166,8 +167,21 @@ void IndexArray(TResult& result, const TArgs& args) {
 
 void FnIndex(TResult& result, const TArgs& args) {
   if (args.size() >= 2 && args[0].ResultType == rtArray && args[0].Array) return IndexArray(result, args);
+  // The fourth argument picks one area of a union: INDEX((A1:A5,C1:C5),2,1,2) is C2.
+  int64_t area = 1;
+  if (!IsAbsent(args, 3) && !IntegerArg(args[3], area, result, 1, INT32_MAX, errIllegalRef)) return;
+  TResult picked;
+  const TResult* reference = &args[0];
+  if (args[0].ResultType == rtUnion && args[0].Areas) {
+    if (area > static_cast<int64_t>(args[0].Areas->size())) return MakeErrorResult(result, errIllegalRef);
+    const TsCellRange3d& a = (*args[0].Areas)[static_cast<size_t>(area - 1)];
+    MakeCellRangeResult(picked, args[0].Worksheet, a.Sheet1, a.Sheet2, a.Row1, a.Col1, a.Row2, a.Col2);
+    reference = &picked;
+  } else if (area != 1) {
+    return MakeErrorResult(result, errIllegalRef);
+  }
   TRect rect;
-  if (args.size() < 2 || !RectOf(args[0], rect, result)) {
+  if (args.size() < 2 || !RectOf(*reference, rect, result)) {
     if (args.size() < 2) MakeErrorResult(result, errArgError);
     return;
   }
@@ -185,7 +199,7 @@ void FnIndex(TResult& result, const TArgs& args) {
   uint32_t r2 = row == 0 ? rect.Row2 : r1;
   uint32_t c1 = col == 0 ? rect.Col1 : rect.Col1 + uint32_t(col - 1);
   uint32_t c2 = col == 0 ? rect.Col2 : c1;
-  MakeReference(result, args[0], rect.Sheet, r1, c1, r2, c2);
+  MakeReference(result, *reference, rect.Sheet, r1, c1, r2, c2);
 }
 
 void FnIndirect(TResult& result, const TArgs& args) {
@@ -325,6 +339,57 @@ bool RefArg(const TResult& a, TRect& rect, TResult& result) {
   return RectOf(a, rect, result);
 }
 
+// What a lookup searches and answers from: a rectangle of cells, or an array value (an array
+// constant, or an array expression such as (A1:A9=x)*(B1:B9=y)).
+struct TArea {
+  TRect Rect;
+  TsArrayPtr Array;
+  uint32_t Rows() const { return Array ? Array->Rows : Rect.Rows(); }
+  uint32_t Cols() const { return Array ? Array->Cols : Rect.Cols(); }
+
+  // Row (byRow) or column `offset` of the area, as a lookup vector.
+  const TsLookupVector& Vector(bool byRow, uint32_t offset, std::unique_ptr<TsLookupVector>& local) const {
+    if (Array) {
+      local = std::make_unique<TsLookupVector>(*Array, byRow, offset);
+      return *local;
+    }
+    return VectorOf(Rect, byRow, byRow ? Rect.Row1 + offset : Rect.Col1 + offset, local);
+  }
+
+  // The cell (a reference) or the item at a row and column of the area.
+  void At(uint32_t row, uint32_t col, const TResult& origin, TResult& result) const {
+    if (Array) return ItemToResult(Array->At(row, col), result);
+    MakeReference(result, origin, Rect.Sheet, Rect.Row1 + row, Rect.Col1 + col, Rect.Row1 + row,
+                  Rect.Col1 + col);
+  }
+
+  // One row (byRow) or column of the area: a reference, or the values of the array.
+  void Line(bool byRow, uint32_t offset, const TResult& origin, TResult& result) const {
+    if (!Array) {
+      if (byRow)
+        return MakeReference(result, origin, Rect.Sheet, Rect.Row1 + offset, Rect.Col1,
+                             Rect.Row1 + offset, Rect.Col2);
+      return MakeReference(result, origin, Rect.Sheet, Rect.Row1, Rect.Col1 + offset, Rect.Row2,
+                           Rect.Col1 + offset);
+    }
+    const uint32_t n = byRow ? Array->Cols : Array->Rows;
+    if (n == 1) return At(byRow ? offset : 0, byRow ? 0 : offset, origin, result);
+    auto out = std::make_shared<TsArrayValue>(byRow ? 1 : n, byRow ? n : 1);
+    for (uint32_t i = 0; i < n; ++i)
+      out->Items[i] = byRow ? Array->At(offset, i) : Array->At(i, offset);
+    MakeArrayResult(result, std::move(out));
+  }
+};
+
+// A reference or an array value; a single value is neither (`notArea`); errors propagate.
+bool AreaArg(const TResult& a, TArea& area, TResult& result, TsErrorValue notArea = errWrongType) {
+  if (a.ResultType == rtCell || a.ResultType == rtCellRange) return RectOf(a, area.Rect, result);
+  if (a.ResultType != rtArray || !a.Array || a.Array->Rows == 0 || a.Array->Cols == 0)
+    return MakeErrorResult(result, a.ResultType == rtError ? a.ErrorValue : notArea), false;
+  area.Array = a.Array;
+  return true;
+}
+
 bool ExactFlag(const TArgs& args, size_t i, bool& exact, TResult& result) {
   exact = false;
   if (IsAbsent(args, i)) return true;
@@ -336,24 +401,24 @@ bool ExactFlag(const TArgs& args, size_t i, bool& exact, TResult& result) {
 
 // VLOOKUP and HLOOKUP: search the first column (row) of the table, answer from column (row) n.
 void TableLookup(TResult& result, const TArgs& args, bool byRow) {
-  TRect rect;
+  TArea area;
   TsLookupValue key;
   std::string keyText;
   bool wild, exact;
   int64_t n;
-  if (!LookupKey(args[0], key, keyText, wild, result) || !RefArg(args[1], rect, result) ||
+  if (!LookupKey(args[0], key, keyText, wild, result) || !AreaArg(args[1], area, result) ||
       !IntegerArg(args[2], n, result, INT32_MIN, INT32_MAX, errWrongType) ||
       !ExactFlag(args, 3, exact, result))
     return;
   if (n < 1) return MakeErrorResult(result, errWrongType);
-  if (n > (byRow ? rect.Rows() : rect.Cols())) return MakeErrorResult(result, errIllegalRef);
+  if (n > (byRow ? area.Rows() : area.Cols())) return MakeErrorResult(result, errIllegalRef);
   std::unique_ptr<TsLookupVector> local;
-  const TsLookupVector& vec = VectorOf(rect, byRow, byRow ? rect.Row1 : rect.Col1, local);
+  const TsLookupVector& vec = area.Vector(byRow, 0, local);
   int64_t pos = exact ? FindEqual(vec, key, wild, false) : SortedSearch(vec, key, false);
   if (pos < 0) return MakeErrorResult(result, errArgError);
-  uint32_t row = byRow ? rect.Row1 + uint32_t(n - 1) : rect.Row1 + uint32_t(pos);
-  uint32_t col = byRow ? rect.Col1 + uint32_t(pos) : rect.Col1 + uint32_t(n - 1);
-  MakeReference(result, args[1], rect.Sheet, row, col, row, col);
+  uint32_t row = byRow ? uint32_t(n - 1) : uint32_t(pos);
+  uint32_t col = byRow ? uint32_t(pos) : uint32_t(n - 1);
+  area.At(row, col, args[1], result);
 }
 
 void FnVLookup(TResult& r, const TArgs& a) { TableLookup(r, a, false); }
@@ -362,29 +427,35 @@ void FnHLookup(TResult& r, const TArgs& a) { TableLookup(r, a, true); }
 // LOOKUP in vector form (a result vector given) or array form (the last row or column of a
 // two-dimensional search range answers). Always a search of sorted data.
 void FnLookup(TResult& result, const TArgs& args) {
-  TRect rect;
+  TArea area;
   TsLookupValue key;
   std::string keyText;
   bool wild;
-  if (!LookupKey(args[0], key, keyText, wild, result) || !RefArg(args[1], rect, result)) return;
-  bool byRow = rect.Cols() > rect.Rows();
+  if (!LookupKey(args[0], key, keyText, wild, result) || !AreaArg(args[1], area, result)) return;
+  bool byRow = area.Cols() > area.Rows();
   std::unique_ptr<TsLookupVector> local;
-  const TsLookupVector& vec = VectorOf(rect, byRow, byRow ? rect.Row1 : rect.Col1, local);
+  const TsLookupVector& vec = area.Vector(byRow, 0, local);
   int64_t pos = SortedSearch(vec, key, false);
   if (pos < 0) return MakeErrorResult(result, errArgError);
   if (IsAbsent(args, 2)) {
-    uint32_t row = byRow ? rect.Row2 : rect.Row1 + uint32_t(pos);
-    uint32_t col = byRow ? rect.Col1 + uint32_t(pos) : rect.Col2;
-    return MakeReference(result, args[1], rect.Sheet, row, col, row, col);
+    uint32_t row = byRow ? area.Rows() - 1 : uint32_t(pos);
+    uint32_t col = byRow ? uint32_t(pos) : area.Cols() - 1;
+    return area.At(row, col, args[1], result);
   }
-  TRect out;
-  if (!RefArg(args[2], out, result)) return;
+  TArea out;
+  if (!AreaArg(args[2], out, result)) return;
   if (out.Rows() != 1 && out.Cols() != 1) return MakeErrorResult(result, errArgError);
   bool outByRow = out.Rows() == 1 && out.Cols() > 1;
-  uint32_t row = outByRow ? out.Row1 : out.Row1 + uint32_t(pos);
-  uint32_t col = outByRow ? out.Col1 + uint32_t(pos) : out.Col1;
-  if (row >= kMaxRows || col >= kMaxCols) return MakeErrorResult(result, errArgError);
-  MakeReference(result, args[2], out.Sheet, row, col, row, col);
+  uint32_t row = outByRow ? 0 : uint32_t(pos);
+  uint32_t col = outByRow ? uint32_t(pos) : 0;
+  // A result vector shorter than the search vector: a reference reads on past its end.
+  if (out.Array && (row >= out.Rows() || col >= out.Cols())) return MakeErrorResult(result, errArgError);
+  if (!out.Array && (out.Rect.Row1 + row >= kMaxRows || out.Rect.Col1 + col >= kMaxCols))
+    return MakeErrorResult(result, errArgError);
+  if (!out.Array)
+    return MakeReference(result, args[2], out.Rect.Sheet, out.Rect.Row1 + row, out.Rect.Col1 + col,
+                         out.Rect.Row1 + row, out.Rect.Col1 + col);
+  out.At(row, col, args[2], result);
 }
 
 // The search of XLOOKUP and XMATCH: match mode 0 exact, -1 exact or next smaller, 1 exact or
@@ -424,22 +495,22 @@ bool XSearch(const TResult& keyArg, const TsLookupVector& vec, const TArgs& args
   return true;
 }
 
-// A one-row or one-column search range.
-bool LineArg(const TResult& a, TRect& rect, bool& byRow, TResult& result) {
-  if (!RefArg(a, rect, result)) return false;
-  if (rect.Rows() != 1 && rect.Cols() != 1) return MakeErrorResult(result, errWrongType), false;
-  byRow = rect.Rows() == 1 && rect.Cols() > 1;
+// A one-row or one-column search range or array.
+bool LineArg(const TResult& a, TArea& area, bool& byRow, TResult& result) {
+  if (!AreaArg(a, area, result)) return false;
+  if (area.Rows() != 1 && area.Cols() != 1) return MakeErrorResult(result, errWrongType), false;
+  byRow = area.Rows() == 1 && area.Cols() > 1;
   return true;
 }
 
 void FnXLookup(TResult& result, const TArgs& args) {
-  TRect look, ret;
+  TArea look, ret;
   bool byRow;
-  if (!LineArg(args[1], look, byRow, result) || !RefArg(args[2], ret, result)) return;
+  if (!LineArg(args[1], look, byRow, result) || !AreaArg(args[2], ret, result)) return;
   uint32_t length = byRow ? look.Cols() : look.Rows();
   if ((byRow ? ret.Cols() : ret.Rows()) != length) return MakeErrorResult(result, errWrongType);
   std::unique_ptr<TsLookupVector> local;
-  const TsLookupVector& vec = VectorOf(look, byRow, byRow ? look.Row1 : look.Col1, local);
+  const TsLookupVector& vec = look.Vector(byRow, 0, local);
   int64_t pos;
   if (!XSearch(args[0], vec, args, 4, pos, result)) return;
   if (pos < 0) {
@@ -447,20 +518,16 @@ void FnXLookup(TResult& result, const TArgs& args) {
     result = args[3];
     return;
   }
-  if (byRow) {
-    uint32_t col = ret.Col1 + uint32_t(pos);
-    return MakeReference(result, args[2], ret.Sheet, ret.Row1, col, ret.Row2, col);
-  }
-  uint32_t row = ret.Row1 + uint32_t(pos);
-  MakeReference(result, args[2], ret.Sheet, row, ret.Col1, row, ret.Col2);
+  // The column (row) of the found position across the return area.
+  ret.Line(!byRow, uint32_t(pos), args[2], result);
 }
 
 void FnXMatch(TResult& result, const TArgs& args) {
-  TRect look;
+  TArea look;
   bool byRow;
   if (!LineArg(args[1], look, byRow, result)) return;
   std::unique_ptr<TsLookupVector> local;
-  const TsLookupVector& vec = VectorOf(look, byRow, byRow ? look.Row1 : look.Col1, local);
+  const TsLookupVector& vec = look.Vector(byRow, 0, local);
   int64_t pos;
   if (!XSearch(args[0], vec, args, 2, pos, result)) return;
   if (pos < 0) return MakeErrorResult(result, errArgError);
@@ -470,9 +537,9 @@ void FnXMatch(TResult& result, const TArgs& args) {
 // MATCH type 0 finds the first equal value (wildcards in texts), 1 the last value not above the
 // search value in ascending data, -1 the last value not below it in descending data.
 void FnMatch(TResult& result, const TArgs& args) {
-  TRect rect;
-  if (!RectOf(args[1], rect, result)) return;
-  if (rect.Rows() != 1 && rect.Cols() != 1) return MakeErrorResult(result, errArgError);
+  TArea area;
+  if (!AreaArg(args[1], area, result, errArgError)) return;
+  if (area.Rows() != 1 && area.Cols() != 1) return MakeErrorResult(result, errArgError);
   int64_t type = 1;
   if (!IsAbsent(args, 2)) {
     double x;
@@ -483,9 +550,9 @@ void FnMatch(TResult& result, const TArgs& args) {
   std::string keyText;
   bool wild;
   if (!LookupKey(args[0], key, keyText, wild, result)) return;
-  bool byRow = rect.Rows() == 1;
+  bool byRow = area.Rows() == 1;
   std::unique_ptr<TsLookupVector> local;
-  const TsLookupVector& vec = VectorOf(rect, byRow, byRow ? rect.Row1 : rect.Col1, local);
+  const TsLookupVector& vec = area.Vector(byRow, 0, local);
   int64_t pos = type == 0 ? FindEqual(vec, key, wild, false) : SortedSearch(vec, key, type < 0);
   if (pos < 0) return MakeErrorResult(result, errArgError);
   MakeIntegerResult(result, pos + 1);
@@ -560,7 +627,7 @@ void RegisterLookupFunctions(TsFunctionRegistry& r) {
       {"ADDRESS", 'S', "IIibs", 219, FnAddress},
       {"COLUMN", 'I', "r", 9, FnColumn, nullptr, {ftReadsPosition}},
       {"HYPERLINK", 'S', "Ss", 359, FnHyperlink},
-      {"INDEX", 'C', "RIi", 29, FnIndex},
+      {"INDEX", 'C', "RIii", 29, FnIndex},
       {"INDIRECT", 'C', "Sb", 148, FnIndirect, nullptr, {ftVolatile}},
       {"MATCH", 'I', "SRi", 64, FnMatch},
       {"ROW", 'I', "r", 8, FnRow, nullptr, {ftReadsPosition}},

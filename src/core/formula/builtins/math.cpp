@@ -46,6 +46,12 @@ double ScaledDecimal(double x, int n) {
   return std::strtod(buf, nullptr);
 }
 
+// q steps, rounded to 15 significant digits: 3 steps of 0.1 are 0.3, not 0.30000000000000004.
+double StepMultiple(double q, double step) {
+  const double v = q * step;
+  return (std::fabs(v) < 1e15 ? ScaledDecimal(v, 0) : v) + 0.0;
+}
+
 double Unscale(double v, int n) { return n >= 0 ? v / std::pow(10.0, n) : v * std::pow(10.0, -n); }
 
 enum TRoundMode { rmNearest, rmDown, rmUp };
@@ -95,7 +101,7 @@ void FnCeiling(TResult& result, const TArgs& args) {
   if (!NumberArg(args[0], x, result) || !NumberArg(args[1], s, result)) return;
   if (s == 0 || x == 0) return MakeFloatResult(result, 0);
   if (x > 0 && s < 0) return MakeErrorResult(result, errOverflow);
-  MakeFloatResult(result, std::ceil(SnapQuotient(x / s)) * s);
+  MakeFloatResult(result, StepMultiple(std::ceil(SnapQuotient(x / s)), s));
 }
 
 void FnFloor(TResult& result, const TArgs& args) {
@@ -103,7 +109,7 @@ void FnFloor(TResult& result, const TArgs& args) {
   if (!NumberArg(args[0], x, result) || !NumberArg(args[1], s, result)) return;
   if (s == 0) return x == 0 ? MakeFloatResult(result, 0) : MakeErrorResult(result, errDivideByZero);
   if (x > 0 && s < 0) return MakeErrorResult(result, errOverflow);
-  MakeFloatResult(result, std::floor(SnapQuotient(x / s)) * s + 0.0);
+  MakeFloatResult(result, StepMultiple(std::floor(SnapQuotient(x / s)), s));
 }
 
 // Away from zero to the next integer of the given parity.
@@ -246,7 +252,7 @@ void FnMRound(TResult& r, const TScalar& a) {
   if (m == 0 || n == 0) return MakeFloatResult(r, 0);
   if ((n > 0) != (m > 0)) return MakeErrorResult(r, errOverflow);
   double q = SnapQuotient(n / m);
-  MakeFloatResult(r, std::round(q) * m);
+  MakeFloatResult(r, StepMultiple(std::round(q), m));
 }
 
 // CEILING.MATH and FLOOR.MATH: the step's sign does not matter; the mode decides whether
@@ -255,7 +261,7 @@ void RoundToStep(TResult& r, double x, double step, bool up) {
   step = std::fabs(step);
   if (step == 0 || x == 0) return MakeFloatResult(r, 0);
   double q = SnapQuotient(x / step);
-  MakeFloatResult(r, (up ? std::ceil(q) : std::floor(q)) * step + 0.0);
+  MakeFloatResult(r, StepMultiple(up ? std::ceil(q) : std::floor(q), step));
 }
 void FnCeilingMath(TResult& r, const TScalar& a) {
   double x = a.Number(0);

@@ -214,7 +214,13 @@ void FnText(TResult& result, const TArgs& args) {
   int32_t status = 0;
   TsNumFormatParams params = CreateNumFormatParams(format, settings, &status);
   if (status != 0) return MakeErrorResult(result, errWrongType);
-  MakeStringResult(result, FormatNumberValue(x, &params, settings));
+  // Date codes read the serial in the workbook's date system; the formatter counts model days.
+  for (const TsNumFormatSection& section : params.Sections)
+    if (section.Flags.Contains(sfDate)) {
+      x = FormulaToModelSerial(x);
+      break;
+    }
+  MakeStringResult(result, FormatNumberValue(x, &params, settings, fcTextFunction));
 }
 
 // Numbers, percentages, currency amounts, dates and times typed as text.

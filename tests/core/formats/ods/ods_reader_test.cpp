@@ -138,7 +138,7 @@ TEST_F(OdsReader, AFormulaThatCannotBeReadIsLoggedAndWrittenBack) {
   EXPECT_NE(content.find("table:formula=\"of:=SUM(1;*2)\""), std::string::npos);
 }
 
-// The date system and iterative calculation reach the formula engine; iteration is kept on save.
+// The date system and iterative calculation reach the formula engine and are kept on save.
 TEST_F(OdsReader, CalculationSettings) {
   TsWorkbook book;
   testing::ReadOdsBytes(book, MakeOdsPackage("",
@@ -154,7 +154,7 @@ TEST_F(OdsReader, CalculationSettings) {
   EXPECT_TRUE(back.CalcSettings.Iterate);
   EXPECT_EQ(back.CalcSettings.IterateCount, 40);
   EXPECT_DOUBLE_EQ(back.CalcSettings.IterateDelta, 0.5);
-  EXPECT_FALSE(back.CalcSettings.Date1904) << "dates are written from 1899-12-30";
+  EXPECT_TRUE(back.CalcSettings.Date1904) << "numbers that formulas read as dates keep their meaning";
 }
 
 // Matrix formulas keep the area they fill, read and written.

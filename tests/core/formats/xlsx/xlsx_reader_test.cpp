@@ -7,6 +7,7 @@
 #include "xlsx_test_util.h"
 
 #include "base/exceptions.h"
+#include "formats/workbook_io.h"
 #include "formats/xlsx/xlsx_common.h"
 #include "formats/zip/unzipper.h"
 #include "model/cell_references.h"
@@ -96,7 +97,7 @@ TEST(XlsxReader, DateSystemsAndTimes) {
   }
 }
 
-// The date system and iterative calculation reach the formula engine; iteration is kept on save.
+// The date system and iterative calculation reach the formula engine and are kept on save.
 TEST(XlsxReader, CalculationSettings) {
   TsWorkbook book;
   ReadPackage(book, MakePackage(MinimalPackage(
@@ -112,7 +113,7 @@ TEST(XlsxReader, CalculationSettings) {
   EXPECT_TRUE(back.CalcSettings.Iterate);
   EXPECT_EQ(back.CalcSettings.IterateCount, 50);
   EXPECT_DOUBLE_EQ(back.CalcSettings.IterateDelta, 0.01);
-  EXPECT_FALSE(back.CalcSettings.Date1904) << "dates are written in the 1900 system";
+  EXPECT_TRUE(back.CalcSettings.Date1904) << "numbers that formulas read as dates keep their meaning";
   TsWorkbook plain;
   ReadPackage(plain, MakePackage(MinimalPackage({"<sheetData/>"})));
   EXPECT_EQ(plain.CalcSettings, TsCalcSettings());
@@ -529,5 +530,18 @@ TEST(XlsxCommon, ThemeTint) {
   EXPECT_EQ(xlsx::ApplyTint(0x123456, 0), 0x123456u);
 }
 
+// 12,000 cells that all show one 1 MB shared string hold it once, not 12 GB of copies.
+TEST(XlsxReader, CellsOfOneSharedStringShareItsText) {
+  TsWorkbook book;
+  book.Options.Include(boReadFormulas);
+  ReadFromFile(book, std::string(CELLORA_TEST_DATA_DIR) + "/hostile/shared_long_string.xlsx");
+  TsWorksheet& sheet = *book.GetFirstWorksheet();
+  const PCell first = sheet.FindCell(0, 0), last = sheet.FindCell(999, 11);
+  ASSERT_TRUE(first && last);
+  EXPECT_EQ(first->UTF8StringValue().size(), size_t{1} << 20);
+  EXPECT_EQ(first->UTF8StringValue().data(), last->UTF8StringValue().data());
+}
+
 }  // namespace
 }  // namespace cellora
+
