@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
 #include <algorithm>
@@ -119,8 +120,11 @@ TEST_F(AIFunctionsHookTest, RecalculatingASelectedRangeAsksOnlyForItsAICells) {
   EXPECT_EQ(Sheet().ReadAsText(2, 2), "5");
   EXPECT_EQ(Sheet().ReadAsText(5, 2), "Deferred");
   EXPECT_TRUE(form_->DeferCalculation) << "deferral is back on after the command";
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0].Kind, mkInformation);
+  // The answers were still on their way when the command returned: no modal box takes the
+  // keys the user goes on typing; the status bar says it.
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(form_->statusBar()->currentMessage().startsWith("Range recalculation completed"))
+      << form_->statusBar()->currentMessage().toStdString();
 }
 
 TEST_F(AIFunctionsHookTest, AnswersArriveWhileTheUserKeepsEditing) {
@@ -247,8 +251,8 @@ TEST_F(AIFunctionsHookTest, StaleCellsAreMarkedAndAskedAgainAlone) {
   EXPECT_EQ(server_.Requests().size(), 3u) << "only the stale cell was asked";
   EXPECT_FALSE(IsStaleAICell(Sheet(), 0, 2));
   EXPECT_TRUE(form_->DeferCalculation);
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0].Text, QStringLiteral("Range recalculation completed in 0 seconds."));
+  EXPECT_TRUE(messages_.empty()) << "the request was on its way: the status bar says it";
+  EXPECT_EQ(form_->statusBar()->currentMessage(), QStringLiteral("Range recalculation completed in 0 seconds."));
   // Nothing stale: nothing sent, and the user is told why.
   messages_.clear();
   form_->AcRecalculateStaleAICells->trigger();

@@ -55,6 +55,20 @@ TEST_F(WorksheetGridTest, TypingIntoACellWritesTheModelAndMovesDown) {
   EXPECT_EQ(Sheet().ActiveCellRow, 1u);
 }
 
+// Escape belongs to the cell being edited, before any window shortcut (Escape also stops a run
+// of AI requests, whose answers may arrive while the user types).
+TEST_F(WorksheetGridTest, EscapeWhileEditingCancelsTheEditBeforeAnyShortcut) {
+  Type(QStringLiteral("abc"));
+  ASSERT_TRUE(grid_.IsEditing());
+  QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Escape, Qt::NoModifier);
+  override.ignore();
+  QApplication::sendEvent(grid_.Editor(), &override);
+  EXPECT_TRUE(override.isAccepted());
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(grid_.IsEditing());
+  EXPECT_EQ(Sheet().FindCell(0, 0), nullptr);
+}
+
 TEST_F(WorksheetGridTest, TextBeginningWithEqualsIsAFormula) {
   Sheet().WriteNumber(0, 0, 21);
   grid_.MoveCurrentCell(grid_.SheetToGrid(0), grid_.SheetToGrid(1));

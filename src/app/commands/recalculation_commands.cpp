@@ -2,12 +2,14 @@
 // selected range, each with deferral of the AI functions switched off while it runs, and the
 // deferral switch itself.
 #include <QAction>
+#include <QStatusBar>
 #include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "ai/ai_functions.h"
+#include "ai/ai_request_queue.h"
 #include "ai_functions_hook.h"
 #include "app_messages.h"
 #include "commands/ai_recalc_question.h"
@@ -61,12 +63,27 @@ bool CalculateSomeFormulas(TMainForm& form, TsWorkbook& book, bool refresh, cons
   return ok;
 }
 
+// How long a completion note stays in the status bar.
+constexpr int kCompletionNoteMs = 8000;
+
+// A calculation that left AI requests running returns at once, and the user goes on typing
+// while the answers come: a modal box would take those keys and clicks. The status bar says it
+// then, beside the run's panel; otherwise the box says it as always.
+void ReportCompleted(TMainForm& form, const QString& text) {
+  const TAIRequestQueue* queue = AIRequestQueueOf(form);
+  if (queue != nullptr && !queue->Idle()) {
+    form.statusBar()->showMessage(text, kCompletionNoteMs);
+    return;
+  }
+  ShowMessage(text, &form);
+}
+
 void ReportRangeRecalculation(TMainForm& form, int64_t microseconds, bool failed) {
   const QString elapsed = ElapsedTimeText(microseconds);
   if (failed)
     ShowErrorMessage(FormatMessage(msg::kRangeRecalcFailed, elapsed), &form);
   else
-    ShowMessage(FormatMessage(msg::kRangeRecalcCompleted, elapsed), &form);
+    ReportCompleted(form, FormatMessage(msg::kRangeRecalcCompleted, elapsed));
 }
 
 }  // namespace
@@ -124,7 +141,7 @@ void TMainForm::AcRecalculateFormulasExecute() {
   busy.reset();
   const QString elapsed = ElapsedTimeText(end - start);
   if (failure.isNull()) {
-    ShowMessage(FormatMessage(msg::kRecalcCompleted, elapsed), this);
+    ReportCompleted(*this, FormatMessage(msg::kRecalcCompleted, elapsed));
   } else {
     // One box: what went wrong, and that the run did not complete.
     ShowErrorMessage(failure + QStringLiteral("\n\n") + FormatMessage(msg::kRecalcFailed, elapsed), this);

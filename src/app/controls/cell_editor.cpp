@@ -20,6 +20,17 @@ void TsCellEditor::SetText(const QString& text) {
   moveCursor(QTextCursor::End);
 }
 
+// Escape cancels the edit before any window shortcut sees it (Escape also stops a run of AI
+// requests, but not while the user is typing into a cell).
+bool TsCellEditor::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    event->accept();
+    return true;
+  }
+  return QPlainTextEdit::event(event);
+}
+
 void TsCellEditor::keyPressEvent(QKeyEvent* event) {
   const auto mods = event->modifiers();
   switch (event->key()) {

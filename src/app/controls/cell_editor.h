@@ -25,6 +25,7 @@ class TsCellEditor : public QPlainTextEdit {
   void Left();
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 };
