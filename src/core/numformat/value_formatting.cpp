@@ -241,6 +241,19 @@ void AppendUnsigned(std::string& out, uint64_t value, int minWidth) {
 
 // ---- general number text -----------------------------------------------------------------------
 
+// Digits in exponent notation ("1.2345E-05"), the exponent written with at least two digits.
+void AppendExponentNotation(std::string& out, const TDigits& dg, char decimalSeparator) {
+  const int exp10 = dg.point - 1;
+  out += dg.d[0];
+  if (dg.n > 1) {
+    out += decimalSeparator;
+    out.append(dg.d + 1, static_cast<size_t>(dg.n - 1));
+  }
+  out += 'E';
+  out += exp10 < 0 ? '-' : '+';
+  AppendUnsigned(out, static_cast<uint64_t>(exp10 < 0 ? -exp10 : exp10), 2);
+}
+
 void AppendGeneral(std::string& out, double value, const TFormatSettings& fs) {
   if (std::isnan(value)) return;
   if (std::isinf(value)) {
@@ -267,16 +280,9 @@ void AppendGeneral(std::string& out, double value, const TFormatSettings& fs) {
   const int decimalsNeeded = dg.n - dg.point;
   const bool large = !exactInteger && exp10 >= kSignificantDigits;
   const bool small = exp10 < -9 || (exp10 < 0 && decimalsNeeded > 20);
-  if (large || small) {  // exponent notation
+  if (large || small) {
     out.append(text, n);
-    out += dg.d[0];
-    if (dg.n > 1) {
-      out += fs.DecimalSeparator;
-      out.append(dg.d + 1, static_cast<size_t>(dg.n - 1));
-    }
-    out += 'E';
-    out += exp10 < 0 ? '-' : '+';
-    AppendUnsigned(out, static_cast<uint64_t>(exp10 < 0 ? -exp10 : exp10), 2);
+    AppendExponentNotation(out, dg, fs.DecimalSeparator);
     return;
   }
   // Fixed notation: at most 1 + 20 + 1 + 32 characters here (point <= 15 for non-integers,
@@ -340,16 +346,8 @@ void AppendFittedGeneral(std::string& out, double value, const TFormatSettings& 
     }
   }
   RoundDigits(dg, 6);
-  const int e = dg.point - 1;
   if (value < 0) out += '-';
-  out += dg.d[0];
-  if (dg.n > 1) {
-    out += fs.DecimalSeparator;
-    out.append(dg.d + 1, static_cast<size_t>(dg.n - 1));
-  }
-  out += 'E';
-  out += e < 0 ? '-' : '+';
-  AppendUnsigned(out, static_cast<uint64_t>(e < 0 ? -e : e), 2);
+  AppendExponentNotation(out, dg, fs.DecimalSeparator);
 }
 
 
