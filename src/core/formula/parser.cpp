@@ -144,6 +144,9 @@ void TsExpressionParser::SetExpression(std::string_view text, TsFormulaDialect d
   if (dialect == fdExcelR1C1) throw ETabulo(msg::kUseR1C1Expression);
   StartExpression(text, dialect);
   if (text.empty()) return;
+  // A NUL byte would read as the end of the text and leave the rest of it unread.
+  if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
+    throw EExprScanner(fmt::sprintf(msg::kUnknownCharacter, static_cast<int>(nul + 1), "\\0"));
   NextToken();
   TsExprNodePtr node = Level1();
   CheckEndOfExpression();

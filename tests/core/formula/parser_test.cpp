@@ -164,6 +164,19 @@ TEST_F(ParserTest, SyntaxErrorsNameTheirPosition) {
   }
 }
 
+// A NUL byte is no end of the text: the formula is refused, not cut short (it would print back
+// without its rest, and a saved file would lose it).
+TEST_F(ParserTest, ANulByteIsRefusedNotTheEnd) {
+  TsSpreadsheetParser p(sheet1);
+  try {
+    p.SetExpression(std::string_view("1+2\0+A1", 7));
+    ADD_FAILURE() << "no error";
+  } catch (const ETabulo& e) {
+    EXPECT_EQ(std::string(e.what()), "Unknown character at pos 4: \"\\0\"");
+  }
+  EXPECT_FALSE(p.HasTree());
+}
+
 TEST_F(ParserTest, ArgumentCountsFollowTheParameterLetters) {
   BuiltinIdentifiers();  // registered by the fixture
   static bool once = [] {
