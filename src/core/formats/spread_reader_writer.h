@@ -15,6 +15,23 @@ namespace cellora {
 class TsWorkbook;
 class TsWorksheet;
 
+// Reads items that may use items written after them (names using later names): an item whose
+// `read(item, false)` says it does not read yet is tried again while a round reads one more; the
+// items left then get `read(item, true)`, which settles them for good.
+template <class T, class F>
+void ReadInRounds(std::vector<T> items, F read) {
+  while (!items.empty()) {
+    std::vector<T> waiting;
+    for (const T& item : items)
+      if (!read(item, false)) waiting.push_back(item);
+    if (waiting.size() == items.size()) {
+      for (const T& item : waiting) read(item, true);
+      return;
+    }
+    items.swap(waiting);
+  }
+}
+
 class TsBasicSpreadReaderWriter {
  public:
   explicit TsBasicSpreadReaderWriter(TsWorkbook& workbook) : workbook_(workbook) {}

@@ -90,8 +90,7 @@ void TsWorksheet::WriteText(PCell cell, std::string_view text,
 void TsWorksheet::WriteSharedText(PCell cell, const TsCellText& text,
                                   const std::vector<TsRichTextParam>& richTextParams) {
   if (!cell) return;
-  if (text.Empty() || text.View().size() <= TsCellText::kInlineCapacity)
-    return WriteText(cell, text.View(), richTextParams);
+  if (text.Empty()) return WriteText(cell, std::string_view(), richTextParams);
   DeleteFormula(cell);
   cell->ShareUTF8StringValue(text);
   MarkTextCell(cell, richTextParams);

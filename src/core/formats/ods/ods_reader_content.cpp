@@ -355,21 +355,11 @@ void TsSpreadOpenDocReader::ReadCalcSettings(const pugi::xml_node& spreadsheet) 
 
 void TsSpreadOpenDocReader::ReadNamedExpressions(const pugi::xml_node& parent,
                                                  int32_t sheetIndex) {
-  // A named expression may use names that come after it: one that does not read yet is read
-  // again once the others are known, as long as a round reads one more.
-  std::vector<pugi::xml_node> waiting;
-  for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling())
-    if (!ReadNamedExpression(n, sheetIndex, false)) waiting.push_back(n);
-  while (!waiting.empty()) {
-    std::vector<pugi::xml_node> still;
-    for (const pugi::xml_node& n : waiting)
-      if (!ReadNamedExpression(n, sheetIndex, false)) still.push_back(n);
-    if (still.size() == waiting.size()) {
-      for (const pugi::xml_node& n : still) ReadNamedExpression(n, sheetIndex, true);
-      break;
-    }
-    waiting.swap(still);
-  }
+  std::vector<pugi::xml_node> nodes;
+  for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) nodes.push_back(n);
+  ReadInRounds(std::move(nodes), [this, sheetIndex](const pugi::xml_node& n, bool lastTry) {
+    return ReadNamedExpression(n, sheetIndex, lastTry);
+  });
 }
 
 // False when a named expression holding a formula does not read (yet) and `lastTry` is not set.

@@ -210,21 +210,11 @@ void TsSpreadOOXMLReader::ReadSheetList(const pugi::xml_node& sheets) {
 }
 
 void TsSpreadOOXMLReader::ReadDefinedNames(const pugi::xml_node& names) {
-  // A name may use names that come after it in the file: a formula that does not read yet is
-  // read again once the others are known, as long as a round reads one more.
-  std::vector<pugi::xml_node> waiting;
-  for (pugi::xml_node node : Children(names, "definedName"))
-    if (!ReadDefinedName(node, false)) waiting.push_back(node);
-  while (!waiting.empty()) {
-    std::vector<pugi::xml_node> still;
-    for (const pugi::xml_node& node : waiting)
-      if (!ReadDefinedName(node, false)) still.push_back(node);
-    if (still.size() == waiting.size()) {
-      for (const pugi::xml_node& node : still) ReadDefinedName(node, true);
-      break;
-    }
-    waiting.swap(still);
-  }
+  std::vector<pugi::xml_node> nodes;
+  for (pugi::xml_node node : Children(names, "definedName")) nodes.push_back(node);
+  ReadInRounds(std::move(nodes), [this](const pugi::xml_node& node, bool lastTry) {
+    return ReadDefinedName(node, lastTry);
+  });
 }
 
 // False when the name holds a formula that does not read (yet) and `lastTry` is not set; the

@@ -2,7 +2,6 @@
 // worksheet parts append straight into one buffer per sheet, numbers in their shortest exact
 // form, each distinct text once in the shared strings.
 #include "formats/xlsx/xlsx_writer.h"
-#include "numformat/date_time.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +19,7 @@
 #include "formats/xml/xml_document.h"
 #include "formats/xml/xml_text.h"
 #include "formats/zip/zipper.h"
+#include "formula/expression_result.h"
 #include "formula/name_formulas.h"
 #include "model/cell_references.h"
 #include "model/hyperlinks.h"
@@ -577,23 +577,11 @@ void TsSpreadOOXMLWriter::WriteNumber(TStream& stream, uint32_t row, uint32_t co
   *out_ += "</v></c>";
 }
 
-// A date cell's serial in the workbook's date system: the model counts from 1899-12-30, the
-// 1904 system 1462 days later. Times of day and time intervals are the same in both, as the
-// reader takes them.
-double TsSpreadOOXMLWriter::FileSerial(const TCell* cell, double value) const {
-  if (!workbook_.CalcSettings.Date1904 || (value >= 0 && value < 1)) return value;
-  const TsCellFormat* format = cell ? workbook_.GetPointerToCellFormat(cell->FormatIndex) : nullptr;
-  const TsNumFormatParams* params =
-      format && format->UsedFormattingFields.Contains(uffNumberFormat)
-          ? workbook_.GetNumberFormat(format->NumberFormatIndex)
-          : nullptr;
-  if (params && params->IsTimeIntervalFormat()) return value;
-  return value - kDate1904Offset;
-}
-
+// Dates are written as serials of the workbook's date system (1900 or 1904), as its formulas
+// read them.
 void TsSpreadOOXMLWriter::WriteDateTime(TStream& stream, uint32_t row, uint32_t col, double value,
                                         const TCell* cell) {
-  WriteNumber(stream, row, col, FileSerial(cell, value), cell);
+  WriteNumber(stream, row, col, cell ? CellDateSerial(*cell) : value, cell);
 }
 
 int32_t TsSpreadOOXMLWriter::SharedStringIndex(std::string_view text, const TCell* cell) {
@@ -666,8 +654,7 @@ void TsSpreadOOXMLWriter::WriteFormula(TStream&, uint32_t row, uint32_t col, con
     case cctNumber:
     case cctDateTime:
       if (std::isfinite(cell->NumberValue)) {
-        AppendDouble(value, cell->ContentType == cctDateTime ? FileSerial(cell, cell->DateTimeValue)
-                                                             : cell->NumberValue);
+        AppendDouble(value, cell->ContentType == cctDateTime ? CellDateSerial(*cell) : cell->NumberValue);
       } else {
         type = "e";
         value = ErrorText(errOverflow);

@@ -36,7 +36,6 @@ class TsSpreadOOXMLWriter : public TsCustomSpreadWriter {
   void WriteBlank(TStream& stream, uint32_t row, uint32_t col, const TCell* cell) override;
   void WriteBool(TStream& stream, uint32_t row, uint32_t col, bool value,
                  const TCell* cell) override;
-  double FileSerial(const TCell* cell, double value) const;
   void WriteDateTime(TStream& stream, uint32_t row, uint32_t col, double value,
                      const TCell* cell) override;
   void WriteError(TStream& stream, uint32_t row, uint32_t col, TsErrorValue value,

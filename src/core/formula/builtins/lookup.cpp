@@ -448,13 +448,11 @@ void FnLookup(TResult& result, const TArgs& args) {
   bool outByRow = out.Rows() == 1 && out.Cols() > 1;
   uint32_t row = outByRow ? 0 : uint32_t(pos);
   uint32_t col = outByRow ? uint32_t(pos) : 0;
-  // A result vector shorter than the search vector: a reference reads on past its end.
-  if (out.Array && (row >= out.Rows() || col >= out.Cols())) return MakeErrorResult(result, errArgError);
-  if (!out.Array && (out.Rect.Row1 + row >= kMaxRows || out.Rect.Col1 + col >= kMaxCols))
-    return MakeErrorResult(result, errArgError);
-  if (!out.Array)
-    return MakeReference(result, args[2], out.Rect.Sheet, out.Rect.Row1 + row, out.Rect.Col1 + col,
-                         out.Rect.Row1 + row, out.Rect.Col1 + col);
+  // A result vector shorter than the search vector: a reference reads on past its end, an array
+  // has nothing there.
+  const bool beyond = out.Array ? row >= out.Rows() || col >= out.Cols()
+                                : out.Rect.Row1 + row >= kMaxRows || out.Rect.Col1 + col >= kMaxCols;
+  if (beyond) return MakeErrorResult(result, errArgError);
   out.At(row, col, args[2], result);
 }
 
