@@ -38,6 +38,8 @@ inline constexpr const char* kContentLostQuestion =
 inline constexpr const char* kKeptContentLostQuestion = "%s\n\nSave anyway?";
 inline constexpr const char* kSaveFailed = "The workbook could not be saved to \"%s\"; the file is unchanged. %s";
 inline constexpr const char* kExportFailed = "The workbook could not be exported to \"%s\". %s";
+inline constexpr const char* kReadWithWarnings = "The file \"%s\" was read with warnings:\n\n%s";
+inline constexpr const char* kMoreWarnings = "... and %s more";
 inline constexpr const char* kOpenFailed = "The file \"%s\" could not be opened. %s";
 inline constexpr const char* kDeleteWorksheetQuestion =
     "Delete the worksheet \"%s\"? Formulas that refer to it will show #REF!.";

@@ -23,6 +23,18 @@ bool ParseDelimiter(const std::string& text, char& delimiter) {
   return true;
 }
 
+// Log lines shown before the rest are summed up: a file with thousands of unreadable cells
+// should not bury the output.
+constexpr size_t kMaxWarningLines = 20;
+
+void PrintLogSince(const TsWorkbook& book, size_t first, const char* command, FILE* err) {
+  const size_t count = book.Log.size() > first ? book.Log.size() - first : 0;
+  for (size_t i = 0; i < count && i < kMaxWarningLines; ++i)
+    fmt::print(err, "{}: warning: {}\n", command, book.Log[first + i]);
+  if (count > kMaxWarningLines)
+    fmt::print(err, "{}: warning: ... and {} more\n", command, count - kMaxWarningLines);
+}
+
 }  // namespace
 
 std::string ParseFileOptions(const std::vector<std::string>& args, bool allowTo,
@@ -64,6 +76,16 @@ TsSpreadFormatID FormatFromName(const std::string& name, TsFormatAccess access) 
   return id;
 }
 
+void ReadWithWarnings(TsWorkbook& book, const std::string& file, const TFileOptions& options,
+                      const char* command, FILE* err) {
+  const size_t first = book.Log.size();
+  if (options.From.empty())
+    ReadFromFile(book, file);
+  else
+    ReadFromFile(book, file, FormatFromName(options.From, accRead));
+  PrintLogSince(book, first, command, err);
+}
+
 void WriteWithWarnings(TsWorkbook& book, const std::string& file, TsSpreadFormatID format,
                        const char* command, FILE* err) {
   TsSpreadFormatID target = format;
@@ -74,10 +96,12 @@ void WriteWithWarnings(TsWorkbook& book, const std::string& file, TsSpreadFormat
   if (target != sfidUnknown)
     for (const std::string& note : KeptContentLossNotes(book, target, file))
       fmt::print(err, "{}: warning: {}\n", command, note);
+  const size_t first = book.Log.size();
   if (format == sfidUnknown)
     WriteToFile(book, file, true);
   else
     WriteToFile(book, file, format, true);
+  PrintLogSince(book, first, command, err);
 }
 
 }  // namespace cellora::cli

@@ -46,15 +46,12 @@ bool TakeOutput(std::vector<std::string>& args, std::string& output) {
   return true;
 }
 
-void ReadBook(TsWorkbook& book, const TFileOptions& options) {
+void ReadBook(TsWorkbook& book, const TFileOptions& options, FILE* err) {
   // The calculation that follows reading keeps the AI results stored in the file: opening a
   // file never sends its cells anywhere; the explicit calculation below does, if allowed.
   book.Options.Include(boReadFormulas);
   book.Options.Include(boAutoCalc);
-  if (options.From.empty())
-    ReadFromFile(book, options.Positional[0]);
-  else
-    ReadFromFile(book, options.Positional[0], FormatFromName(options.From, accRead));
+  ReadWithWarnings(book, options.Positional[0], options, "cellora-cli calc", err);
   book.Options.Exclude(boAutoCalc);
 }
 
@@ -76,7 +73,7 @@ int RunCalc(const std::vector<std::string>& arguments, FILE* out, FILE* err) {
     TCliAIHost ai(aiOptions);
     TsWorkbook book;
     ai.SetWorkbook(&book);
-    ReadBook(book, options);
+    ReadBook(book, options, err);
     ai.Calculate(book, err);
     if (output.empty())
       DumpWorkbook(book, out);

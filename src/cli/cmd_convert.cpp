@@ -24,10 +24,7 @@ int RunConvert(const std::vector<std::string>& args, FILE* /*out*/, FILE* err) {
     book.Options.Include(boReadFormulas);  // formulas are content: a conversion keeps them
     const std::string& in = options.Positional[0];
     const std::string& target = options.Positional[1];
-    if (options.From.empty())
-      ReadFromFile(book, in);
-    else
-      ReadFromFile(book, in, FormatFromName(options.From, accRead));
+    ReadWithWarnings(book, in, options, "cellora-cli", err);
     WriteWithWarnings(book, target, options.To.empty() ? sfidUnknown : FormatFromName(options.To, accWrite),
                       "cellora-cli", err);
     return 0;

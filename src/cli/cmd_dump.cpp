@@ -79,10 +79,7 @@ int RunDump(const std::vector<std::string>& args, FILE* out, FILE* err) {
   try {
     TsWorkbook book;
     book.Options.Include(boReadFormulas);  // formulas are content: a conversion keeps them
-    if (options.From.empty())
-      ReadFromFile(book, options.Positional[0]);
-    else
-      ReadFromFile(book, options.Positional[0], FormatFromName(options.From, accRead));
+    ReadWithWarnings(book, options.Positional[0], options, "cellora-cli", err);
     DumpWorkbook(book, out);
     return 0;
   } catch (const std::exception& e) {

@@ -752,16 +752,13 @@ std::string RunReplace(TsEditSession& session, const TEditAction& action,
   return warning;
 }
 
-std::unique_ptr<TsWorkbook> ReadBook(const std::string& file, const TFileOptions& options) {
+std::unique_ptr<TsWorkbook> ReadBook(const std::string& file, const TFileOptions& options, FILE* err) {
   auto book = std::make_unique<TsWorkbook>();
   // As calc reads: the calculation that follows reading keeps the AI results stored in the file,
   // and boAutoCalc stays on so that every action recalculates what depends on it.
   book->Options.Include(boReadFormulas);
   book->Options.Include(boAutoCalc);
-  if (options.From.empty())
-    ReadFromFile(*book, file);
-  else
-    ReadFromFile(*book, file, FormatFromName(options.From, accRead));
+  ReadWithWarnings(*book, file, options, "cellora-cli edit", err);
   return book;
 }
 
@@ -807,7 +804,7 @@ int RunEdit(const std::vector<std::string>& args, FILE* out, FILE* err) {
     // deferred: an edit never asks a service, whatever the configuration says.
     ai = std::make_unique<TCliAIHost>(TAIOptions{});
     ai->Configuration.DeferCalculation = true;
-    std::unique_ptr<TsWorkbook> book = ReadBook(options.File, fileOptions);
+    std::unique_ptr<TsWorkbook> book = ReadBook(options.File, fileOptions, err);
     sourceFormat = book->FileFormatID;
     session = std::make_unique<TsEditSession>(std::move(book));
     ai->SetWorkbook(&session->Workbook());

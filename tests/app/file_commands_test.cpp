@@ -7,6 +7,7 @@
 
 #include <deque>
 
+#include "../core/formats/ods/ods_test_util.h"
 #include "app_test_support.h"
 #include "base/exceptions.h"
 #include "controls/workbook_source.h"
@@ -204,6 +205,28 @@ TEST_F(FileCommandsTest, AFailedOpenLeavesTheWorkbookItsNameOptionsAndTitle) {
     EXPECT_FALSE(form.Loading);
   }
   EXPECT_EQ(form.RecentFiles->Files(), QStringList{good});
+}
+
+TEST_F(FileCommandsTest, WhatTheReaderLoggedIsToldAfterOpening) {
+  TMainForm form;
+  form.WorkbookSource->AutoDetectFormat = true;
+  const QString clean = Path(QStringLiteral("clean.ods"));
+  WriteWorkbookFile(clean, static_cast<TsSpreadFormatID>(sfOpenDocument));
+  form.OpenSpreadsheetFile(clean);
+  EXPECT_TRUE(messages_.empty());
+  const QString inner = WriteText(
+      QStringLiteral("inner.ods"),
+      QByteArray::fromStdString(cellora::testing::MakeOdsPackage(
+          {}, "<table:table table:name=\"S\"><table:table-row><table:table-cell office:value-type=\"string\">"
+              "<table:table table:name=\"t\" table:is-sub-table=\"true\"><table:table-row><table:table-cell/>"
+              "</table:table-row></table:table><text:p>outer</text:p></table:table-cell></table:table-row>"
+              "</table:table>")));
+  form.OpenSpreadsheetFile(inner);
+  EXPECT_EQ(CellText(form, 0, 0), "outer");
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].Kind, mkInformation);
+  EXPECT_TRUE(messages_[0].Text.contains(QStringLiteral("was read with warnings")));
+  EXPECT_TRUE(messages_[0].Text.contains(QStringLiteral("cell A1: the table inside the cell was skipped."))) << messages_[0].Text.toStdString();
 }
 
 TEST_F(FileCommandsTest, OpeningWithDeferralOnKeepsAutomaticCalculation) {

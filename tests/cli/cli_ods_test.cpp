@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_test_util.h"
+#include "../core/formats/ods/ods_test_util.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +39,25 @@ TEST_F(CliOds, ConvertToOdsAndDumpIt) {
   EXPECT_EQ(fromOds.output, fromCsv.output);
   EXPECT_NE(fromOds.output.find("data\tA1\tnumber\t1.5\t1.5\t\n"), std::string::npos)
       << fromOds.output;
+}
+
+// What the reader logs reaches the user as warning lines; the command still succeeds, and a
+// write that follows prints what the writer logs the same way.
+TEST_F(CliOds, ReadWarningsArePrinted) {
+  const std::string ods = Path("inner.ods");
+  std::ofstream(ods, std::ios::binary) << cellora::testing::MakeOdsPackage(
+      {},
+      "<table:table table:name=\"S\"><table:table-row><table:table-cell office:value-type=\"string\">"
+      "<table:table table:name=\"inner\" table:is-sub-table=\"true\"><table:table-row><table:table-cell/>"
+      "</table:table-row></table:table><text:p>outer</text:p></table:table-cell></table:table-row></table:table>");
+  for (const std::string& command : {"dump " + ods, "convert " + ods + " " + Path("out.csv")}) {
+    RunResult run = RunCli(command);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("cellora-cli: warning: Sheet \"S\", cell A1: the table inside the cell was skipped."),
+              std::string::npos) << run.output;
+  }
+  RunResult calc = RunCli("calc " + ods);
+  EXPECT_NE(calc.output.find("cellora-cli calc: warning: Sheet \"S\""), std::string::npos) << calc.output;
 }
 
 }  // namespace

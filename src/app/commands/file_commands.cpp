@@ -72,18 +72,35 @@ void ReadWorkbook(TsWorkbook& book, const std::string& fileName, bool detect, Ts
   }
 }
 
-// Entries of the log that name content the program drops (charts, images, ...).
-QStringList DroppedContentNotes(const TsWorkbook& book) {
+// The log of a read in two lists: entries that name content the program drops (charts, images,
+// ...), told when the user saves over the file, and the other warnings (a read cut at a limit,
+// cells that could not be converted), told at once.
+struct TReadNotes {
+  QStringList Dropped;
+  QStringList Warnings;
+};
+
+TReadNotes SplitReadLog(const TsWorkbook& book) {
   const std::string mask = cellora::msg::kXlsxNotKept;
   const size_t at = mask.find("%s");
   const std::string prefix = mask.substr(0, at), suffix = mask.substr(at + 2);
-  QStringList notes;
+  TReadNotes notes;
   for (const std::string& line : book.Log) {
     if (line.size() >= prefix.size() + suffix.size() && line.compare(0, prefix.size(), prefix) == 0 &&
         line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
-      notes << Qt(line);
+      notes.Dropped << Qt(line);
+    else
+      notes.Warnings << Qt(line);
   }
   return notes;
+}
+
+// The warnings of a read as the text of one message; a long log is cut after its first lines.
+QString ReadWarningsText(const QString& fileName, const QStringList& warnings) {
+  constexpr int kShown = 12;
+  QStringList shown = warnings.mid(0, kShown);
+  if (warnings.size() > kShown) shown << FormatMessage(msg::kMoreWarnings, QString::number(warnings.size() - kShown));
+  return FormatMessage2(msg::kReadWithWarnings, fileName, shown.join(QLatin1Char('\n')));
 }
 
 // Writes `book` to `fileName` through the atomic path; the workbook's file name and format stay
@@ -196,7 +213,7 @@ void TMainForm::OpenSpreadsheetFile(const QString& fileName) {
   // built-in format) follow the user's settings.
   book->FormatSettings = WorkbookSource->FormatSettings;
   ReadWorkbook(*book, Std(full), WorkbookSource->AutoDetectFormat, WorkbookSource->FileFormatID);
-  const QStringList notes = DroppedContentNotes(*book);
+  const TReadNotes notes = SplitReadLog(*book);
   WorkbookSource->SetWorkbook(std::move(book));
   RecentFiles->AddToRecent(full);
   UpdateCaption();
@@ -206,8 +223,9 @@ void TMainForm::OpenSpreadsheetFile(const QString& fileName) {
   }
   WorkbookSource->SetSaved();
   lossFile_ = full;
-  lossNotes_ = notes;
+  lossNotes_ = notes.Dropped;
   keptLossAccepted_.clear();
+  if (!notes.Warnings.isEmpty()) ShowMessage(ReadWarningsText(full, notes.Warnings), this);
 }
 
 void TMainForm::UpdateCaption() {

@@ -195,7 +195,8 @@ inline constexpr const char* kOdsBodyMissing = "[TsSpreadOpenDocReader.ReadFromS
 inline constexpr const char* kOdsSpreadsheetMissing = "[TsSpreadOpenDocReader.ReadFromStream] Node \"office:spreadsheet\" not found.";
 inline constexpr const char* kOdsNullDate = "Spreadsheet file corrupt: cannot handle null-date format %s";
 inline constexpr const char* kOdsMemberMissing = "The OpenDocument package has no member \"%s\".";
-inline constexpr const char* kOdsCellLimit = "Sheet \"%s\": repeated cells beyond %d cells were not created.";
+inline constexpr const char* kOdsCellLimit =
+    "Sheet \"%s\" was read only in part: only the first %s cells that the file repeats were read.";
 inline constexpr const char* kOdsSubTableSkipped = "Sheet \"%s\", cell %s: the table inside the cell was skipped.";
 
 }  // namespace cellora::msg

@@ -22,6 +22,13 @@ namespace cellora {
 
 namespace {
 
+// 4000000 -> "4,000,000", for messages in the program's own English.
+std::string GroupedDigits(uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+  return digits;
+}
+
 constexpr int kMaxDepth = 64;
 constexpr size_t kMaxTextLength = 1 << 20;
 
@@ -591,8 +598,7 @@ bool TsSpreadOpenDocReader::TakeRepeatBudget(uint64_t copies) {
     return true;
   }
   if (!limitLogged_) {
-    workbook_.AddErrorMsg(fmt::sprintf(msg::kOdsCellLimit, sheet_->Name(),
-                                       static_cast<int64_t>(kMaxRepeatedCells)));
+    workbook_.AddErrorMsg(fmt::sprintf(msg::kOdsCellLimit, sheet_->Name(), GroupedDigits(kMaxRepeatedCells)));
     limitLogged_ = true;
   }
   return false;

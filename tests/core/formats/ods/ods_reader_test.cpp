@@ -65,7 +65,8 @@ TEST_F(OdsReader, AbsurdRepeatsAndSpansAreBoundedAndLogged) {
       "table:number-rows-spanned=\"99999999\" office:value-type=\"float\" office:value=\"2\"/>"
       "</table:table-row><table:table-row>" + FloatCell(3) + "</table:table-row>");
   EXPECT_LE(s.GetCellCount(), TsSpreadOpenDocReader::kMaxRepeatedCells + 1000);
-  EXPECT_FALSE(book_.Log.empty());
+  ASSERT_FALSE(book_.Log.empty());
+  EXPECT_NE(book_.Log[0].find("only the first 4,000,000 cells"), std::string::npos) << book_.Log[0];
   EXPECT_EQ(s.ReadAsNumber(900001, 0), 3);
 }
 
