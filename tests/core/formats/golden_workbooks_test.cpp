@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "formats/workbook_io.h"
+#include "libreoffice_recalc.h"
 #include "formats/zip/streams.h"
 #include "formula/expression_result.h"
 #include "formula/formula_engine.h"
@@ -214,14 +215,10 @@ const TBook kBooks[] = {
     {"values.xlsx", 1e-12}, {"criteria.xlsx", 1e-12}, {"rounding.xlsx", 1e-12},
 };
 
-bool HaveLibreOffice() {
-  return std::system("command -v soffice >/dev/null 2>&1") == 0 && std::filesystem::exists("/usr/bin/python3");
-}
-
 // Our XLSX -> ODS -> XLSX results, their saved values taken out, recalculated by LibreOffice:
 // it must read our formulas, names, arrays and date system as we do.
 TEST(GoldenWorkbooksPeer, LibreOfficeCalculatesOurFilesAlike) {
-  if (!HaveLibreOffice()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  if (!testing::HaveLibreOfficeAndPython()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
   InstallFormulaEngine();
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("cellora_golden_" + std::to_string(::getpid()));
@@ -237,28 +234,7 @@ TEST(GoldenWorkbooksPeer, LibreOfficeCalculatesOurFilesAlike) {
     ReadBytes(ods, Write(book, sfOpenDocument), sfOpenDocument);
     WriteToFile(ods, (dir / "ours" / b.File).string(), sfOOXML, true);
   }
-  {
-    std::ofstream py(dir / "run.py");
-    py << "import glob, os, re, subprocess, sys, zipfile\n"
-          "os.makedirs('bare', exist_ok=True)\n"
-          "for path in glob.glob('ours/*.xlsx'):\n"
-          "    src = zipfile.ZipFile(path)\n"
-          "    out = zipfile.ZipFile(os.path.join('bare', os.path.basename(path)), 'w', zipfile.ZIP_DEFLATED)\n"
-          "    for item in src.infolist():\n"
-          "        data = src.read(item.filename)\n"
-          "        if item.filename.startswith('xl/worksheets/sheet'):\n"
-          "            text = data.decode('utf-8')\n"
-          "            text = re.sub(r'(<f[^>]*/>|<f[^>]*>[^<]*</f>)<v>[^<]*</v>', r'\\1', text)\n"
-          "            data = text.encode('utf-8')\n"
-          "        out.writestr(item, data)\n"
-          "    out.close()\n"
-          "subprocess.run(['timeout', '300', 'soffice', '--headless', "
-          "'-env:UserInstallation=file://' + sys.argv[1] + '/profile', '--convert-to', 'xlsx', "
-          "'--outdir', 'out'] + glob.glob('bare/*.xlsx'), stdout=subprocess.DEVNULL, "
-          "stderr=subprocess.DEVNULL)\n";
-  }
-  const std::string cmd = "cd '" + dir.string() + "' && /usr/bin/python3 run.py '" + dir.string() + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_EQ(testing::RecalculateWithLibreOffice(dir, "ours"), 0);
   for (const TBook& b : kBooks) {
     const fs::path result = dir / "out" / b.File;
     ASSERT_TRUE(fs::exists(result)) << b.File << ": LibreOffice wrote nothing";
