@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -213,6 +214,7 @@ TEST_F(FileCommandsTest, WhatTheReaderLoggedIsToldAfterOpening) {
   const QString clean = Path(QStringLiteral("clean.ods"));
   WriteWorkbookFile(clean, static_cast<TsSpreadFormatID>(sfOpenDocument));
   form.OpenSpreadsheetFile(clean);
+  QCoreApplication::processEvents();
   EXPECT_TRUE(messages_.empty());
   const QString inner = WriteText(
       QStringLiteral("inner.ods"),
@@ -223,6 +225,7 @@ TEST_F(FileCommandsTest, WhatTheReaderLoggedIsToldAfterOpening) {
               "</table:table>")));
   form.OpenSpreadsheetFile(inner);
   EXPECT_EQ(CellText(form, 0, 0), "outer");
+  ASSERT_TRUE(WaitFor([this] { return !messages_.empty(); }));
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].Kind, mkInformation);
   EXPECT_TRUE(messages_[0].Text.contains(QStringLiteral("was read with warnings")));

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -225,7 +226,10 @@ void TMainForm::OpenSpreadsheetFile(const QString& fileName) {
   lossFile_ = full;
   lossNotes_ = notes.Dropped;
   keptLossAccepted_.clear();
-  if (!notes.Warnings.isEmpty()) ShowMessage(ReadWarningsText(full, notes.Warnings), this);
+  // Told once the window shows the workbook: a file given on the command line is opened before
+  // the window appears.
+  if (!notes.Warnings.isEmpty())
+    QTimer::singleShot(0, this, [this, text = ReadWarningsText(full, notes.Warnings)] { ShowMessage(text, this); });
 }
 
 void TMainForm::UpdateCaption() {
