@@ -413,8 +413,10 @@ TsExprNodePtr TsExpressionParser::RefUnion() {
 bool TsExpressionParser::AtIntersection() const {
   if (Current() == tkIntersect) return true;
   if (dialect_ == fdOpenDocument || !scanner_.SpaceBefore()) return false;
+  // An error literal too: a reference to a sheet that does not exist prints as #REF!, and the
+  // text must read back ("A1:A3 #REF!" gives #REF!).
   return Current() == tkCellRef || Current() == tkStructuredRef || Current() == tkIdentifier ||
-         Current() == tkLeftParen;
+         Current() == tkLeftParen || Current() == tkErrorLiteral;
 }
 
 TsExprNodePtr TsExpressionParser::RefIntersection() {

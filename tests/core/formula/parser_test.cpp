@@ -177,6 +177,21 @@ TEST_F(ParserTest, ANulByteIsRefusedNotTheEnd) {
   EXPECT_FALSE(p.HasTree());
 }
 
+// A reference to a sheet that does not exist prints as #REF!; as the operand of an intersection
+// it must read back, and the formula gives #REF! (found by the formula fuzz target).
+TEST_F(ParserTest, AnIntersectionWithAMissingSheetReadsBack) {
+  TsSpreadsheetParser p(sheet1);
+  p.SetExpression("Sheet3!A1:A3 Missing!A2:B2");
+  const std::string printed = p.Expression();
+  EXPECT_EQ(printed, "Sheet3!A1:A3 #REF!");
+  TsSpreadsheetParser again(sheet1);
+  ASSERT_NO_THROW(again.SetExpression(printed));
+  EXPECT_EQ(again.Expression(), printed);
+  test::TFormulaBook fb;
+  EXPECT_EQ(fb.Eval("A1:A3 #REF!"), "#REF!");
+  EXPECT_EQ(fb.Eval("A1:A3 A2:B2"), "0");
+}
+
 TEST_F(ParserTest, ArgumentCountsFollowTheParameterLetters) {
   BuiltinIdentifiers();  // registered by the fixture
   static bool once = [] {
