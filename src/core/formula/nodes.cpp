@@ -570,6 +570,14 @@ void TsRangeOpExprNode::GetNodeValue(TsExpressionResult& result) {
   MakeAreaResult(*this, box, result);
 }
 
+// A constant beside ":" goes in parentheses: "2:A3" would read back as one malformed token.
+std::string TsRangeOpExprNode::AsString() const {
+  auto operand = [](const TsExprNode& node) {
+    return dynamic_cast<const TsConstExprNode*>(&node) ? "(" + node.AsString() + ")" : node.AsString();
+  };
+  return operand(*left_) + OperatorText() + operand(*right_);
+}
+
 void TsIntersectExprNode::GetNodeValue(TsExpressionResult& result) {
   TsExpressionResult l, r;
   l.Worksheet = r.Worksheet = Parser->Worksheet();

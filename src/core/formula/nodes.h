@@ -232,6 +232,7 @@ class TsRangeOpExprNode : public TsReferenceOperationExprNode {
  public:
   using TsReferenceOperationExprNode::TsReferenceOperationExprNode;
   void GetNodeValue(TsExpressionResult& result) override;
+  std::string AsString() const override;
   const char* OperatorText() const override { return ":"; }
   const char* ClassName() const override { return "TsRangeOpExprNode"; }
 };

@@ -177,9 +177,10 @@ TEST_F(ParserTest, ANulByteIsRefusedNotTheEnd) {
   EXPECT_FALSE(p.HasTree());
 }
 
-// A reference to a sheet that does not exist prints as #REF!; as the operand of an intersection
-// it must read back, and the formula gives #REF! (found by the formula fuzz target).
-TEST_F(ParserTest, AnIntersectionWithAMissingSheetReadsBack) {
+// Reference operators with operands that are no references print back to texts that read back
+// (found by the formula fuzz target): a reference to a sheet that does not exist prints as #REF!,
+// and as the operand of an intersection the formula gives #REF!.
+TEST_F(ParserTest, ReferenceOperatorsWithOtherOperandsReadBack) {
   TsSpreadsheetParser p(sheet1);
   p.SetExpression("Sheet3!A1:A3 Missing!A2:B2");
   const std::string printed = p.Expression();
@@ -187,6 +188,15 @@ TEST_F(ParserTest, AnIntersectionWithAMissingSheetReadsBack) {
   TsSpreadsheetParser again(sheet1);
   ASSERT_NO_THROW(again.SetExpression(printed));
   EXPECT_EQ(again.Expression(), printed);
+  // A constant beside ":" prints in parentheses, as "2:A3" would not read back.
+  for (const char* text : {"2 :A3", "A3: 2", "\"x\" :A1", "#REF! :A1"}) {
+    SCOPED_TRACE(text);
+    TsSpreadsheetParser range(sheet1);
+    range.SetExpression(text);
+    TsSpreadsheetParser back(sheet1);
+    ASSERT_NO_THROW(back.SetExpression(range.Expression())) << range.Expression();
+    EXPECT_EQ(back.Expression(), range.Expression());
+  }
   test::TFormulaBook fb;
   EXPECT_EQ(fb.Eval("A1:A3 #REF!"), "#REF!");
   EXPECT_EQ(fb.Eval("A1:A3 A2:B2"), "0");
