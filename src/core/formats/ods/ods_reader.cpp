@@ -92,6 +92,7 @@ void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string& p
   ReadSettingsPart(stream);
   TMemoryStream aiAnswers;
   if (Extract(stream, kAIAnswersPartName, aiAnswers)) ReadAIAnswersPart(workbook_, aiAnswers.View());
+  KeepPackageMembers();
   unzipper_.reset();
   TsWorksheet* active = activeSheetName_.empty()
                             ? nullptr

@@ -209,9 +209,12 @@ void TsSpreadOpenDocReader::ReadContentPart(TStream& package) {
   }
   ReadDateMode(spreadsheet);
   ReadNamedExpressions(spreadsheet.child("table:named-expressions"), -1);
+  validationCells_.clear();
+  validationTail_.clear();
   for (auto& [node, sheet] : tables)
     if (!node.child("table:table-source")) ReadTable(node, *sheet);
   ReadDatabaseRanges(spreadsheet.child("table:database-ranges"));
+  KeepValidations(spreadsheet.child("table:content-validations"));
   rowRuns_.clear();
   content_ = {};
   contentData_ = nullptr;
@@ -441,6 +444,7 @@ void TsSpreadOpenDocReader::ReadTable(const pugi::xml_node& table, TsWorksheet& 
   colDefaultFormat_.clear();
   limitLogged_ = false;
   auto style = tableStyles_.find(table.attribute("table:style-name").value());
+  KeepTableContent(table, sheet, style != tableStyles_.end() ? style->second.MasterPage : std::string());
   if (style != tableStyles_.end()) {
     if (style->second.Hidden) sheet.Options.Include(soHidden);
     if (style->second.TabColor != scNotDefined) sheet.SetTabColor(style->second.TabColor);
@@ -562,6 +566,8 @@ void TsSpreadOpenDocReader::ReadRow(const pugi::xml_node& row) {
       RepeatCount(row.attribute("table:number-rows-repeated").value(), readLimits_.MaxRowCount);
   uint32_t first = nextRow_;
   nextRow_ = SaturatedAdd(first, n);
+  if (first < readLimits_.MaxRowCount)
+    NoteValidationCells(row, first, std::min(nextRow_, readLimits_.MaxRowCount) - 1);
   // A run that reaches the end of the sheet is the fill after the last used row.
   if (first >= rowLimit || nextRow_ >= rowLimit) return;
   TRowStyle style;
@@ -608,6 +614,7 @@ void TsSpreadOpenDocReader::ReadRowCells(const pugi::xml_node& row, uint32_t row
     TCellValue v(n, readLimits_);
     // A cell under a merge keeps what it holds; its style and spans stay the merge's.
     if (covered) v.ColSpan = v.RowSpan = 1;
+    if (!repeatingRow_ && col < colLimit) KeepCellShapes(n, rowIndex, col);
     bool keep = !covered || *v.Type || v.Formula || n.child("office:annotation");
     if (keep && col < colLimit) {
       if (repeatingRow_ && !TakeRepeatBudget(1)) return;

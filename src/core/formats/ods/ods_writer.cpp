@@ -97,7 +97,8 @@ void TsSpreadOpenDocWriter::CollectNumFormats() {
 void TsSpreadOpenDocWriter::WriteToStream(TStream& stream, TsStreamOptions /*options*/) {
   InitNumFormatList();
   CollectNumFormats();
-  styles_ = std::make_unique<TsOdsStyleWriter>(workbook_, numFormatList_);
+  PlanKeptContent();
+  styles_ = std::make_unique<TsOdsStyleWriter>(workbook_, numFormatList_, writeKept_);
   styles_->BuildColumnStyles();
   styles_->BuildRowStyles();
   styles_->BuildRichTextStyles();
@@ -133,6 +134,8 @@ void TsSpreadOpenDocWriter::WriteToStream(TStream& stream, TsStreamOptions /*opt
   // Where the AI answers came from, in a file of its own that other programs ignore.
   TMemoryStream aiAnswers(AIAnswersPart(workbook_));
   if (aiAnswers.Size() > 0) zipper.AddFileEntry(aiAnswers, std::string(kAIAnswersPartName));
+  std::vector<std::unique_ptr<TMemoryStream>> keptStreams;
+  AddKeptMembers(zipper, keptStreams);
   zipper.SaveToStream(stream);
 }
 
@@ -148,6 +151,7 @@ void TsSpreadOpenDocWriter::WriteManifest(TStream& stream) {
     out << "  <manifest:file-entry manifest:media-type=\"text/xml\" manifest:full-path=\"" << part
         << "\" />\r\n";
   out << AIAnswersManifestEntry(workbook_);
+  out << KeptManifestEntries();
   out << "</manifest:manifest>";
   out.Flush();
 }
@@ -272,6 +276,7 @@ void TsSpreadOpenDocWriter::WriteContent(TStream& stream) {
   styles_->WriteAutomaticStyles(out);
   out << "</office:automatic-styles><office:body><office:spreadsheet>";
   WriteCalcSettings(out);
+  WriteKeptValidations();
   for (int32_t i = 0; i < workbook_.GetWorksheetCount(); ++i) WriteWorksheet(i);
   WriteDefinedNames(workbook_.DefinedNames);
   WriteDatabaseRanges();
@@ -292,10 +297,17 @@ void TsSpreadOpenDocWriter::WriteWorksheet(int32_t index) {
   if (!sheet_->Rows.Empty())
     lastRow_ = std::max(lastRow_, std::min(sheet_->Rows.Item(sheet_->Rows.Count() - 1)->Row,
                                            limits_.MaxRowCount - 1));
+  PrepareCellExtras();
+  for (const TCellExtra& e : extras_) {
+    lastRow_ = std::max(lastRow_, std::min(e.Range.Row2, limits_.MaxRowCount - 1));
+    lastCol_ = std::max(lastCol_, std::min(e.Range.Col2, limits_.MaxColCount - 1));
+  }
   *out_ << "<table:table table:name=\"";
   out_->EscapedAttr(sheet_->Name());
   *out_ << "\" table:style-name=\"ta" << int64_t{index + 1} << '"';
+  WriteKeptTableAttributes();
   WriteTableProtection();
+  WriteKeptTableStart();
   WriteColumns();
   if (isVirtualMode_ && sheet_->VirtualRowCount > 0 && sheet_->VirtualColCount > 0 &&
       sheet_->OnWriteCellData)
@@ -303,6 +315,7 @@ void TsSpreadOpenDocWriter::WriteWorksheet(int32_t index) {
   else
     WriteRows();
   WriteDefinedNames(sheet_->DefinedNames);
+  WriteKeptTableEnd();
   *out_ << "</table:table>";
 }
 
@@ -391,7 +404,10 @@ void TsSpreadOpenDocWriter::WriteRows() {
     uint32_t c = 0;
     for (const TCell* cell : rowCells) {
       if (cell->Col > c) WriteEmptyRun(r, c, cell->Col);
-      if (sheet_->IsMerged(cell) && !sheet_->IsMergeBase(cell))
+      const bool covered = sheet_->IsMerged(cell) && !sheet_->IsMergeBase(cell);
+      if (const TCellExtra* extra = extras_.empty() ? nullptr : ExtraAt(r, cell->Col))
+        WriteCellWithExtras(cell, covered, extra);
+      else if (covered)
         WriteCoveredCell(cell);
       else
         WriteCell(*contentStream_, cell);
@@ -480,7 +496,7 @@ void TsSpreadOpenDocWriter::WriteEmptyRows(uint32_t row, uint32_t count) {
                     (rec && other && other->FormatIndex == 0 &&
                      other->Options == rec->Options && other->RowHeightType == rec->RowHeightType &&
                      std::fabs(other->Height - rec->Height) < 0.001f);
-        if (!same) break;
+        if (!same || (!extras_.empty() && !SameExtras(row, row + n))) break;
         ++n;
       }
     }
@@ -499,6 +515,28 @@ void TsSpreadOpenDocWriter::WriteEmptyRows(uint32_t row, uint32_t count) {
 // Empty positions [fromCol, toCol) of a row: columns with a format get a styled cell each, the
 // others form runs (styled with the row's format when it has one).
 void TsSpreadOpenDocWriter::WriteEmptyRun(uint32_t row, uint32_t fromCol, uint32_t toCol) {
+  if (!extras_.empty() && RowHasExtras(row)) {
+    // Split where kept cell content (validations, shapes) starts or ends.
+    std::vector<uint32_t> cuts{fromCol, toCol};
+    for (const TCellExtra& e : extras_) {
+      if (row < e.Range.Row1 || row > e.Range.Row2) continue;
+      if (e.Range.Col1 > fromCol && e.Range.Col1 < toCol) cuts.push_back(e.Range.Col1);
+      if (e.Range.Col2 + 1 > fromCol && e.Range.Col2 + 1 < toCol) cuts.push_back(e.Range.Col2 + 1);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+      if (const TCellExtra* extra = ExtraAt(row, cuts[i])) {
+        WriteEmptyCells(row, cuts[i], cuts[i + 1], *extra);
+      } else {
+        std::vector<TCellExtra> saved = std::move(extras_);
+        extras_.clear();
+        WriteEmptyRun(row, cuts[i], cuts[i + 1]);
+        extras_ = std::move(saved);
+      }
+    }
+    return;
+  }
   int32_t rowFormat = sheet_->GetRowFormatIndex(row);
   auto colFormat = [&](uint32_t c) { return hasColFormats_ ? sheet_->GetColFormatIndex(c) : 0; };
   uint32_t c = fromCol;
