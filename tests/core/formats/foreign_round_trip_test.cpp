@@ -5,16 +5,19 @@
 // sees of each item must be the same, the edited cell aside.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <pugixml.hpp>
 
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <regex>
 #include <string>
 
 #include "edit/cell_commands.h"
 #include "edit/edit_session.h"
+#include "edit/row_col_commands.h"
 #include "formats/workbook_io.h"
 #include "formats_test_util.h"
 #include "formula/formula_engine.h"
@@ -44,6 +47,13 @@ pugi::xml_node Named(const pugi::xml_node& parent, const char* element, const st
 }
 
 // What LibreOffice sees in a flat OpenDocument file: the items of the test by where they are.
+double Inches(const std::string& length) {
+  const double value = std::atof(length.c_str());
+  if (length.ends_with("cm")) return value / 2.54;
+  if (length.ends_with("mm")) return value / 25.4;
+  return value;
+}
+
 class TFlatView {
  public:
   explicit TFlatView(const std::string& path) {
@@ -110,11 +120,11 @@ class TFlatView {
         const std::string at = sheet + "." + GetCellString(r, col + i);
         if (const std::string name = Attr(c, "table:content-validation-name"); !name.empty())
           items["validation " + at] = conditions.count(name) ? conditions.at(name) : "?";
-        if (at == "Data.B3") items["edited cell"] = Attr(c, "office:value");
-        if (at == "Data.A1") {
-          pugi::xml_node style = Named(autoStyles_, "style:style", Attr(c, "table:style-name"));
-          items["theme colour Data.A1"] = Attr(style.child("style:text-properties"), "fo:color");
-        }
+        if (!Attr(c, "office:value").empty()) items["cell " + at] = Attr(c, "office:value");
+        pugi::xml_node style = Named(autoStyles_, "style:style", Attr(c, "table:style-name"));
+        // Black, written or not, is the automatic text colour.
+        const std::string colour = Attr(style.child("style:text-properties"), "fo:color");
+        if (!colour.empty() && colour != "#000000") items["theme colour " + at] = colour;
         for (pugi::xml_node frame : c.children("draw:frame")) Frame(items, frame, at);
       }
       col += repeat;
@@ -135,8 +145,10 @@ class TFlatView {
     } else if (pugi::xml_node image = frame.child("draw:image")) {
       std::string data = image.child("office:binary-data").child_value();
       std::erase_if(data, [](char ch) { return ch == '\n' || ch == '\r' || ch == ' '; });
-      items["picture " + at] = std::to_string(data.size()) + " base64 characters, " + Attr(frame, "svg:width") +
-                               " x " + Attr(frame, "svg:height");
+      // The size to a hundredth of an inch: rows inserted above may round the anchor's offsets.
+      items["picture " + at] = std::to_string(data.size()) + " base64 characters, " +
+                               fmt::format("{:.2f} x {:.2f}", Inches(Attr(frame, "svg:width")),
+                                           Inches(Attr(frame, "svg:height")));
     }
   }
 
@@ -144,6 +156,29 @@ class TFlatView {
   pugi::xml_document doc_;
   pugi::xml_node root_, autoStyles_, styles_, masters_;
 };
+
+// Cell addresses on sheet Data in `text` moved down by `rows`.
+std::string MovedDown(const std::string& text, uint32_t rows) {
+  static const std::regex kAddress("Data\\.([A-Z]+)([0-9]+)");
+  std::string out;
+  auto last = text.cbegin();
+  for (std::sregex_iterator it(text.begin(), text.end(), kAddress), end; it != end; ++it) {
+    out.append(last, (*it)[0].first);
+    out += "Data." + (*it)[1].str() + std::to_string(std::stoul((*it)[2].str()) + rows);
+    last = (*it)[0].second;
+  }
+  out.append(last, text.cend());
+  return out;
+}
+
+// What is done to each file before it is written: the edit of one cell, alone, after rows
+// inserted above everything (the items move with their cells), or after an insert taken back.
+struct TScenario {
+  const char* Name;
+  uint32_t InsertedRows;
+  bool Undo;
+};
+const TScenario kScenarios[] = {{"edit", 0, false}, {"insert", 2, false}, {"undo", 2, true}};
 
 class ForeignRoundTrip : public testing::TempFolderTest {};
 
@@ -159,19 +194,31 @@ TEST_F(ForeignRoundTrip, LibreOfficeSeesEveryItemOfAnEditedFileAsBefore) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string original = Path("original" + std::to_string(i) + cases[i].Extension);
     std::filesystem::copy_file(DataFile(cases[i].File), original);
-    auto book = std::make_unique<TsWorkbook>();
-    ReadFromFile(*book, original);
-    size_t parts = book->Kept.Parts.size(), fragments = book->Kept.Fragments.size();
-    for (int32_t s = 0; s < book->GetWorksheetCount(); ++s) fragments += book->GetWorksheetByIndex(s)->Kept.Fragments.size();
-    std::cout << "[ kept     ] " << cases[i].File << ": " << parts << " package members, " << fragments
-              << " elements\n";
-    TsEditSession session(std::move(book));
-    const int32_t sheet = session.Workbook().GetWorksheetIndex("Data");
-    ASSERT_GE(sheet, 0);
-    session.Execute(std::make_unique<TsSetCellTextCommand>(sheet, 2, 1, "99"));
-    const std::string ours = Path("ours" + std::to_string(i) + cases[i].Extension);
-    WriteToFile(session.Workbook(), ours, true);
-    files += " '" + original + "' '" + ours + "'";
+    files += " '" + original + "'";
+    for (const TScenario& scenario : kScenarios) {
+      auto book = std::make_unique<TsWorkbook>();
+      ReadFromFile(*book, original);
+      if (scenario.InsertedRows == 0 && !scenario.Undo) {
+        size_t fragments = book->Kept.Fragments.size();
+        for (int32_t s = 0; s < book->GetWorksheetCount(); ++s)
+          fragments += book->GetWorksheetByIndex(s)->Kept.Fragments.size();
+        std::cout << "[ kept     ] " << cases[i].File << ": " << book->Kept.Parts.size() << " package members, "
+                  << fragments << " elements\n";
+      }
+      TsEditSession session(std::move(book));
+      const int32_t sheet = session.Workbook().GetWorksheetIndex("Data");
+      ASSERT_GE(sheet, 0);
+      uint32_t moved = 0;
+      if (scenario.InsertedRows > 0) {
+        session.Execute(std::make_unique<TsInsertLinesCommand>(sheet, true, 0, scenario.InsertedRows));
+        if (scenario.Undo) session.Undo();
+        else moved = scenario.InsertedRows;
+      }
+      session.Execute(std::make_unique<TsSetCellTextCommand>(sheet, 2 + moved, 1, "99"));
+      const std::string ours = Path(std::string(scenario.Name) + std::to_string(i) + cases[i].Extension);
+      WriteToFile(session.Workbook(), ours, true);
+      files += " '" + ours + "'";
+    }
   }
   // All files in one run: every start of LibreOffice costs seconds.
   const std::string cmd = "timeout 300 soffice --headless --norestore -env:UserInstallation=file://" + Path("profile") +
@@ -179,29 +226,35 @@ TEST_F(ForeignRoundTrip, LibreOfficeSeesEveryItemOfAnEditedFileAsBefore) {
   ASSERT_EQ(std::system(cmd.c_str()), 0);
 
   for (size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].File);
     TFlatView before(Path("fods/original" + std::to_string(i) + ".fods"));
-    TFlatView after(Path("fods/ours" + std::to_string(i) + ".fods"));
     ASSERT_TRUE(before.Loaded());
-    ASSERT_TRUE(after.Loaded());
-    TItems expected = before.Items(), actual = after.Items();
+    const TItems original = before.Items();
     // The fixture has every item.
     for (const char* key : {"chart Data.E2", "picture Data.E18", "page setup Data", "print ranges Data",
                             "validation Data.C2", "validation Data.C6", "conditional format Data.B2:Data.B6",
                             "database range Data.A1:Data.C6", "database range Table.A1:Table.B4",
-                            "theme colour Data.A1"})
-      EXPECT_EQ(expected.count(key), 1u) << key;
-    EXPECT_EQ(expected["edited cell"], "20");
-    EXPECT_EQ(actual["edited cell"], "99");
-    expected.erase("edited cell");
-    actual.erase("edited cell");
-    for (const auto& [key, value] : expected) {
-      auto it = actual.find(key);
-      if (it == actual.end()) ADD_FAILURE() << "lost: " << key << " = " << value;
-      else EXPECT_EQ(it->second, value) << key;
+                            "theme colour Data.A1", "cell Data.B3"})
+      EXPECT_EQ(original.count(key), 1u) << cases[i].File << ": " << key;
+    for (const TScenario& scenario : kScenarios) {
+      SCOPED_TRACE(std::string(cases[i].File) + ", " + scenario.Name);
+      TFlatView after(Path("fods/" + std::string(scenario.Name) + std::to_string(i) + ".fods"));
+      ASSERT_TRUE(after.Loaded());
+      const uint32_t moved = scenario.Undo ? 0 : scenario.InsertedRows;
+      TItems expected, actual = after.Items();
+      for (const auto& [key, value] : original) expected[MovedDown(key, moved)] = MovedDown(value, moved);
+      const std::string edited = "cell " + MovedDown("Data.B3", moved);
+      EXPECT_EQ(expected[edited], "20");
+      EXPECT_EQ(actual[edited], "99");
+      expected.erase(edited);
+      actual.erase(edited);
+      for (const auto& [key, value] : expected) {
+        auto it = actual.find(key);
+        if (it == actual.end()) ADD_FAILURE() << "lost: " << key << " = " << value;
+        else EXPECT_EQ(it->second, value) << key;
+      }
+      for (const auto& [key, value] : actual)
+        if (!expected.count(key)) ADD_FAILURE() << "new: " << key << " = " << value;
     }
-    for (const auto& [key, value] : actual)
-      if (!expected.count(key)) ADD_FAILURE() << "new: " << key << " = " << value;
   }
 }
 
