@@ -32,6 +32,10 @@ inline constexpr std::string_view kKeptTableEnd = "ods:table-end";          // c
 inline constexpr std::string_view kKeptCellShape = "ods:cell-shape";        // a shape anchored in a cell
 inline constexpr std::string_view kKeptValidation = "ods:validation";
 inline constexpr std::string_view kKeptDatabaseRange = "ods:database-range";
+inline constexpr std::string_view kKeptMeta = "ods:meta";          // meta.xml elements not modelled
+inline constexpr std::string_view kKeptSettings = "ods:settings";  // document configuration settings
+inline constexpr std::string_view kKeptScripts = "ods:scripts";    // office:scripts of content.xml
+inline constexpr std::string_view kKeptName = "ods:named-expression";  // a name the model does not take
 
 // How a slot's value is written.
 enum TOdsSlotStyle : uint8_t {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <tuple>
 #include <string>
 #include <string_view>
@@ -107,6 +108,7 @@ class TsSpreadOpenDocReader : public TsCustomSpreadReader {
   void NoteValidationCells(const pugi::xml_node& row, uint32_t firstRow, uint32_t lastRow);
   void KeepValidations(const pugi::xml_node& validations);
   void KeepDatabaseRange(const pugi::xml_node& range);
+  void KeepNamedExpression(const pugi::xml_node& name, int32_t sheetIndex);
 
   std::unique_ptr<TUnZipper> unzipper_;  // the package being read, examined once
   TsFormatLimits readLimits_;
@@ -154,6 +156,8 @@ class TsSpreadOpenDocReader : public TsCustomSpreadReader {
   std::unordered_map<std::string, std::vector<TsKeptRange>> validationCells_;
   std::map<std::tuple<std::string, TsWorksheet*, uint32_t, uint32_t>, size_t> validationTail_;
   std::vector<std::string> masterPageNames_;  // the page styles of styles.xml
+  // Page styles that set more than the margins (orientation, paper, scaling, headers...).
+  std::set<std::string> setupPages_;
 };
 
 const TsSpreadReaderClass& OpenDocReaderClass();

@@ -10,6 +10,7 @@
 
 #include "base/exceptions.h"
 #include "base/messages.h"
+#include "formats/ods/ods_kept.h"
 #include "formats/ods/ods_reader.h"
 #include "formats/xml/xml_document.h"
 #include "formula/parser.h"
@@ -187,6 +188,9 @@ void TsSpreadOpenDocReader::ReadContentPart(TStream& package) {
     LoadXMLDocumentInPlace(doc, part, "content.xml");
   }
   pugi::xml_node root = doc.child("office:document-content");
+  // Macros bound to events of the document.
+  if (pugi::xml_node scripts = root.child("office:scripts"); scripts.first_child())
+    workbook_.Kept.AddFragment(std::string(ods::kKeptScripts), ods::OdsFragmentXml(scripts));
   ReadFontFaces(root.child("office:font-face-decls"));
   pugi::xml_node autoStyles = root.child("office:automatic-styles");
   numStyles_.ReadFrom(autoStyles);
@@ -385,10 +389,17 @@ bool TsSpreadOpenDocReader::ReadNamedExpression(const pugi::xml_node& n, int32_t
   std::string sheet1, sheet2;
   uint32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
   TsCellRefFlags flags;
-  if (!ParseCellRangeString_ODS(address, sheet1, sheet2, r1, c1, r2, c2, flags)) return !expression || lastTry;
+  if (!ParseCellRangeString_ODS(address, sheet1, sheet2, r1, c1, r2, c2, flags)) {
+    if (expression && !lastTry) return false;
+    KeepNamedExpression(n, sheetIndex);
+    return true;
+  }
   int32_t s1 = sheet1.empty() ? std::max(sheetIndex, 0) : workbook_.GetWorksheetIndex(sheet1);
   int32_t s2 = sheet2.empty() ? s1 : workbook_.GetWorksheetIndex(sheet2);
-  if (s1 < 0 || s2 < 0) return true;
+  if (s1 < 0 || s2 < 0) {
+    KeepNamedExpression(n, sheetIndex);
+    return true;
+  }
   names.Add(n.attribute("table:name").value(), s1, s2, r1, c1, r2, c2);
   return true;
 }

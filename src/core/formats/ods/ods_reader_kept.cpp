@@ -43,6 +43,27 @@ const char* ShapeKind(const pugi::xml_node& shape) {
   return "shape";
 }
 
+// True when a page style sets more than margins: headers or footers with content, or page
+// layout properties such as orientation, paper size or scaling. (A page style of margins alone
+// is what any file has, and losing it loses nothing the user made.)
+bool PageStyleSetsUp(const pugi::xml_node& master, const pugi::xml_node& layouts) {
+  for (pugi::xml_node part = master.first_child(); part; part = part.next_sibling()) {
+    if (Is(part.attribute("style:display").value(), "false")) continue;
+    for (const pugi::xpath_node& n : part.select_nodes(".//*|.//text()")) {
+      const pugi::xml_node node = n.node();
+      if (node.type() == pugi::node_pcdata && node.value()[0]) return true;
+      if (node.type() == pugi::node_element && std::strncmp(node.name(), "text:", 5) == 0 && !Is(node.name(), "text:p") &&
+          !Is(node.name(), "text:span"))
+        return true;  // a field: the page number, the sheet name, the date
+    }
+  }
+  pugi::xml_node layout =
+      layouts.find_child_by_attribute("style:page-layout", "style:name", master.attribute("style:page-layout-name").value());
+  for (pugi::xml_attribute a = layout.child("style:page-layout-properties").first_attribute(); a; a = a.next_attribute())
+    if (std::strncmp(a.name(), "fo:margin", 9) != 0) return true;
+  return false;
+}
+
 }  // namespace
 
 void TsSpreadOpenDocReader::KeepPackageMembers() {
@@ -116,10 +137,14 @@ void TsSpreadOpenDocReader::KeepStyles(const pugi::xml_node& root) {
   pugi::xml_node masters = root.child("office:master-styles");
   if (!masters.child("style:master-page")) return;
   std::string pages, layouts;
+  pugi::xml_node layoutsNode = root.child("office:automatic-styles");
   for (pugi::xml_node s = masters.first_child(); s; s = s.next_sibling()) {
     if (s.type() != pugi::node_element) continue;
     pages += OdsFragmentXml(s);
-    if (Is(s.name(), "style:master-page")) masterPageNames_.push_back(s.attribute("style:name").value());
+    if (!Is(s.name(), "style:master-page")) continue;
+    const std::string name = s.attribute("style:name").value();
+    masterPageNames_.push_back(name);
+    if (PageStyleSetsUp(s, layoutsNode)) setupPages_.insert(name);
   }
   for (pugi::xml_node s = root.child("office:automatic-styles").first_child(); s; s = s.next_sibling())
     if (s.type() == pugi::node_element) layouts += OdsFragmentXml(s);
@@ -132,7 +157,7 @@ void TsSpreadOpenDocReader::KeepTableContent(const pugi::xml_node& table, TsWork
   TsKeptContent& kept = sheet.Kept;
   if (!masterPage.empty() &&
       std::find(masterPageNames_.begin(), masterPageNames_.end(), masterPage) != masterPageNames_.end())
-    kept.AddFragment(std::string(kKeptMasterPage), masterPage).Kind = "page setup";
+    kept.AddFragment(std::string(kKeptMasterPage), masterPage).Kind = setupPages_.count(masterPage) ? "page setup" : "";
   if (const char* ranges = table.attribute("table:print-ranges").value(); *ranges) {
     TsKeptFragment& f = kept.AddFragment(std::string(kKeptPrintRanges), "<p r=\"\"/>");
     f.Kind = "page setup";
@@ -241,6 +266,14 @@ void TsSpreadOpenDocReader::KeepDatabaseRange(const pugi::xml_node& range) {
     f.Slots.clear();
   }
   if (!followed) f.Binding = kbWorkbook;
+}
+
+// A name the model does not take (an address it cannot read, a sheet that is not there) is
+// written back as it was, until an edit of rows, columns or sheets may have made it wrong.
+void TsSpreadOpenDocReader::KeepNamedExpression(const pugi::xml_node& name, int32_t sheetIndex) {
+  TsKeptContent& kept = sheetIndex < 0 ? workbook_.Kept : workbook_.GetWorksheetByIndex(sheetIndex)->Kept;
+  TsKeptFragment& f = kept.AddFragment(std::string(kKeptName), OdsFragmentXml(name));
+  f.Binding = kbWorkbook;
 }
 
 }  // namespace cellora

@@ -9,6 +9,7 @@
 #include "base/exceptions.h"
 #include "base/messages.h"
 #include "formats/ai_answers_part.h"
+#include "formats/ods/ods_kept.h"
 #include "formats/xml/xml_text.h"
 #include "formats/zip/temp_streams.h"
 #include "formats/zip/zipper.h"
@@ -191,6 +192,8 @@ void TsSpreadOpenDocWriter::WriteMeta(TStream& stream) {
     out.Escaped(eq == std::string::npos ? std::string_view() : std::string_view(item).substr(eq + 1));
     out << "</meta:user-defined>\r\n";
   }
+  if (writeKept_)
+    if (const TsKeptFragment* kept = ods::FindKeptFragment(workbook_.Kept, ods::kKeptMeta)) out << kept->Data;
   out << "  </office:meta>\r\n</office:document-meta>";
   out.Flush();
 }
@@ -218,8 +221,10 @@ void TsSpreadOpenDocWriter::WriteSettings(TStream& stream) {
   for (int32_t i = 0; i < workbook_.GetWorksheetCount(); ++i)
     WriteSheetSettings(out, *workbook_.GetWorksheetByIndex(i));
   out << "</config:config-item-map-named></config:config-item-map-entry>"
-         "</config:config-item-map-indexed></config:config-item-set></office:settings>"
-         "</office:document-settings>";
+         "</config:config-item-map-indexed></config:config-item-set>";
+  if (writeKept_)
+    if (const TsKeptFragment* kept = ods::FindKeptFragment(workbook_.Kept, ods::kKeptSettings)) out << kept->Data;
+  out << "</office:settings></office:document-settings>";
   out.Flush();
 }
 
@@ -269,7 +274,9 @@ void TsSpreadOpenDocWriter::WriteContent(TStream& stream) {
                             "form", "script", "ooo", "ooow", "oooc", "dom", "xforms", "xsd",
                             "xsi", "rpt", "of", "xhtml", "grddl", "tableooo", "drawooo",
                             "calcext", "loext", "field", "formx", "css3t"})
-      << " office:version=\"1.2\"><office:scripts />";
+      << " office:version=\"1.2\">";
+  const TsKeptFragment* scripts = writeKept_ ? ods::FindKeptFragment(workbook_.Kept, ods::kKeptScripts) : nullptr;
+  out << (scripts ? std::string_view(scripts->Data) : std::string_view("<office:scripts />"));
   out << "<office:font-face-decls>";
   styles_->WriteFontFaces(out);
   out << "</office:font-face-decls><office:automatic-styles>";
@@ -278,7 +285,7 @@ void TsSpreadOpenDocWriter::WriteContent(TStream& stream) {
   WriteCalcSettings(out);
   WriteKeptValidations();
   for (int32_t i = 0; i < workbook_.GetWorksheetCount(); ++i) WriteWorksheet(i);
-  WriteDefinedNames(workbook_.DefinedNames);
+  WriteDefinedNames(workbook_.DefinedNames, workbook_.Kept);
   WriteDatabaseRanges();
   out << "</office:spreadsheet></office:body></office:document-content>";
   out.Flush();
@@ -314,7 +321,7 @@ void TsSpreadOpenDocWriter::WriteWorksheet(int32_t index) {
     WriteVirtualRows();
   else
     WriteRows();
-  WriteDefinedNames(sheet_->DefinedNames);
+  WriteDefinedNames(sheet_->DefinedNames, sheet_->Kept);
   WriteKeptTableEnd();
   *out_ << "</table:table>";
 }
@@ -594,10 +601,12 @@ void TsSpreadOpenDocWriter::WriteFormulaName(const TsDefinedName& n) {
   out << "\" />";
 }
 
-void TsSpreadOpenDocWriter::WriteDefinedNames(const TsDefinedNames& names) {
-  if (names.Count() == 0) return;
+void TsSpreadOpenDocWriter::WriteDefinedNames(const TsDefinedNames& names, const TsKeptContent& kept) {
+  std::string keptNames;
+  for (const TsKeptFragment* f : LiveFragments(kept, ods::kKeptName)) keptNames += f->Data;
+  if (names.Count() == 0 && keptNames.empty()) return;
   TsOdsTextBuffer& out = *out_;
-  out << "<table:named-expressions>";
+  out << "<table:named-expressions>" << keptNames;
   for (int32_t i = 0; i < names.Count(); ++i) {
     const TsDefinedName& n = names.Item(i);
     if (n.IsFormula()) {

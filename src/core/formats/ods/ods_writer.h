@@ -58,7 +58,7 @@ class TsSpreadOpenDocWriter : public TsCustomSpreadWriter {
   void WriteCoveredCell(const TCell* cell);
   void WriteEmptyRows(uint32_t row, uint32_t count);
   void WriteEmptyRun(uint32_t row, uint32_t fromCol, uint32_t toCol);
-  void WriteDefinedNames(const TsDefinedNames& names);
+  void WriteDefinedNames(const TsDefinedNames& names, const TsKeptContent& kept);
   void WriteFormulaName(const TsDefinedName& n);
   void WriteCalcSettings(TsOdsTextBuffer& out);
   void WriteDatabaseRanges();  // ods_tables.cpp

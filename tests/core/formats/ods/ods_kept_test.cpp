@@ -32,7 +32,11 @@ constexpr const char* kNamespaces =
     " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
     " xmlns:xlink=\"http://www.w3.org/1999/xlink\""
     " xmlns:chart=\"urn:oasis:names:tc:opendocument:xmlns:chart:1.0\""
-    " xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\"";
+    " xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\""
+    " xmlns:script=\"urn:oasis:names:tc:opendocument:xmlns:script:1.0\""
+    " xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\""
+    " xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+    " xmlns:config=\"urn:oasis:names:tc:opendocument:xmlns:config:1.0\"";
 
 const std::string kPng("\x89PNG\r\n\x1a\n\0\0\0\rIHDR picture bytes", 27);
 const std::string kMacro = "<?xml version=\"1.0\"?><script:module script:name=\"Module1\">Sub Main\nEnd Sub</script:module>";
@@ -43,7 +47,10 @@ const std::string kMacro = "<?xml version=\"1.0\"?><script:module script:name=\"
 std::string OtherProgramsFile() {
   const std::string content =
       std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content") + kNamespaces +
-      " office:version=\"1.3\"><office:automatic-styles>"
+      " office:version=\"1.3\"><office:scripts><office:event-listeners><script:event-listener "
+      "script:language=\"ooo:script\" script:event-name=\"dom:load\" "
+      "xlink:href=\"vnd.sun.star.script:Standard.Module1.Main?language=Basic&amp;location=document\"/>"
+      "</office:event-listeners></office:scripts><office:automatic-styles>"
       "<style:style style:name=\"ta1\" style:family=\"table\" style:master-page-name=\"PageStyle_5f_Data\">"
       "<style:table-properties table:display=\"true\"/></style:style></office:automatic-styles>"
       "<office:body><office:spreadsheet><table:content-validations>"
@@ -78,6 +85,8 @@ std::string OtherProgramsFile() {
       "<calcext:conditional-format calcext:target-range-address=\"Data.A2:Data.A3\">"
       "<calcext:condition calcext:apply-style-name=\"Good\" calcext:value=\"formula-is([.B2]&gt;20)\" calcext:base-cell-address=\"Data.A2\"/>"
       "</calcext:conditional-format></calcext:conditional-formats></table:table>"
+      "<table:named-expressions><table:named-range table:name=\"Old\" table:base-cell-address=\"$Gone.$A$1\" "
+      "table:cell-range-address=\"$Gone.$A$1:.$B$2\"/></table:named-expressions>"
       "<table:database-ranges><table:database-range table:name=\"__Anonymous_Sheet_DB__0\" "
       "table:target-range-address=\"Data.A1:Data.C3\" table:display-filter-buttons=\"true\"><table:filter>"
       "<table:filter-condition table:field-number=\"1\" table:value=\"10\" table:operator=\"=\"/></table:filter>"
@@ -115,7 +124,20 @@ std::string OtherProgramsFile() {
       "<manifest:file-entry manifest:full-path=\"Basic/Standard/Module1.xml\" manifest:media-type=\"text/xml\"/>"
       "<manifest:file-entry manifest:full-path=\"Thumbnails/thumbnail.png\" manifest:media-type=\"image/png\"/>"
       "</manifest:manifest>";
+  const std::string meta =
+      std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-meta") + kNamespaces +
+      " office:version=\"1.3\"><office:meta><meta:generator>Other program</meta:generator>"
+      "<meta:template xlink:type=\"simple\" xlink:href=\"report.ots\" xlink:title=\"Report template\"/>"
+      "<dc:language>de-DE</dc:language><meta:editing-cycles>7</meta:editing-cycles><dc:title>Supplies</dc:title>"
+      "</office:meta></office:document-meta>";
+  const std::string settings =
+      std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-settings") + kNamespaces +
+      " office:version=\"1.3\"><office:settings><config:config-item-set config:name=\"ooo:configuration-settings\">"
+      "<config:config-item config:name=\"PrinterName\" config:type=\"string\">Office printer</config:config-item>"
+      "</config:config-item-set></office:settings></office:document-settings>";
   const std::pair<const char*, std::string> members[] = {
+      {"meta.xml", meta},
+      {"settings.xml", settings},
       {"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
       {"content.xml", content},
       {"styles.xml", styles},
@@ -210,6 +232,17 @@ TEST(OdsKeptContent, MembersComeBackWithTheirManifestEntries) {
   EXPECT_NE(styles.find("Quarterly report"), std::string::npos);
   EXPECT_NE(styles.find("style:name=\"Bad\""), std::string::npos);
   EXPECT_NE(OdsMember(written, "content.xml").find("style:master-page-name=\"PageStyle_5f_Data\""), std::string::npos);
+  // The document's settings, template and language, its event macros, a name the model does not
+  // take; not the editing history of the old file.
+  const std::string metaXml = OdsMember(written, "meta.xml");
+  EXPECT_NE(metaXml.find("Report template"), std::string::npos);
+  EXPECT_NE(metaXml.find("<dc:language>de-DE</dc:language>"), std::string::npos);
+  EXPECT_NE(metaXml.find("<dc:title>Supplies</dc:title>"), std::string::npos);
+  EXPECT_EQ(metaXml.find("editing-cycles"), std::string::npos);
+  EXPECT_NE(OdsMember(written, "settings.xml").find("Office printer"), std::string::npos);
+  const std::string content = OdsMember(written, "content.xml");
+  EXPECT_NE(content.find("script:event-name=\"dom:load\""), std::string::npos);
+  EXPECT_NE(content.find("table:name=\"Old\""), std::string::npos);
   // Read again, it keeps the same.
   TsWorkbook again;
   testing::ReadOdsBytes(again, written);
@@ -296,6 +329,12 @@ TEST(OdsKeptContent, OtherFormatsAreWarnedOfWhatTheyLeaveOut) {
   WriteToStream(*book, xlsx, sfOOXML);
   TMemoryStream in(xlsx.TakeString()), out;
   EXPECT_FALSE(UnzipToStream(in, "Pictures/p.png", out));
+  // A file this program wrote has page styles of margins only: nothing to warn of.
+  TsWorkbook ours;
+  ours.AddWorksheet("Sheet1")->WriteNumber(0, 0, 1);
+  TsWorkbook back;
+  testing::ReadOdsBytes(back, testing::WriteOdsBytes(ours));
+  EXPECT_EQ(KeptContentSummary(back), "");
 }
 
 }  // namespace
