@@ -229,8 +229,8 @@ std::string RenderOdsFragment(TsWorkbook& book, const TsKeptFragment& fragment,
     node.attribute(slot.Attribute.c_str()).set_value(value.c_str());
   }
   if (refers) {
-    const std::string_view rootName = root.name();
-    const bool container = rootName == "table:shapes" || rootName == "office:forms";
+    // In the forms of a table only the form that refers goes; anything else goes whole.
+    const bool container = std::string_view(root.name()) == "office:forms";
     for (const pugi::xml_node& node : elements) {
       std::string member = OdsReferencedMember(node.attribute("xlink:href").value());
       if (member.empty() || writtenParts.count(member)) continue;
@@ -261,11 +261,6 @@ std::string RenderOdsFragment(TsWorkbook& book, const TsKeptFragment& fragment,
     if (!skip) outermost.push_back(node);
   }
   for (const pugi::xml_node& node : outermost) node.parent().remove_child(node);
-  if ((std::string_view(root.name()) == "table:shapes" || std::string_view(root.name()) == "office:forms") &&
-      !root.first_child() && std::string_view(root.name()) == "table:shapes") {
-    empty = true;
-    return {};
-  }
   std::ostringstream out;
   root.print(out, "", pugi::format_raw | pugi::format_no_declaration);
   return out.str();

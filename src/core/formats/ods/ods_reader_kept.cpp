@@ -2,10 +2,13 @@
 // objects such as charts, pictures, macros, configuration), the page styles of "styles.xml",
 // and the elements of "content.xml" that name cells (validations, conditional formats, shapes,
 // forms, database ranges, print ranges). Each is kept as read, with slots where it names cells.
+#include <fmt/printf.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "base/exceptions.h"
+#include "base/messages.h"
 #include "formats/ai_answers_part.h"
 #include "formats/ods/ods_kept.h"
 #include "formats/ods/ods_reader.h"
@@ -71,21 +74,34 @@ void TsSpreadOpenDocReader::KeepPackageMembers() {
   kept.SourceFormat = sfOpenDocument;
   if (!unzipper_) return;
   std::map<std::string, std::string, std::less<>> mediaTypes;
-  if (const TFullZipFileEntry* entry = unzipper_->FindEntry("META-INF/manifest.xml")) {
-    TMemoryStream manifest;
-    unzipper_->UnZipOneFile(*entry, manifest);
-    pugi::xml_document doc;
-    LoadXMLDocument(doc, manifest.View(), "META-INF/manifest.xml");
-    for (pugi::xml_node e = doc.child("manifest:manifest").child("manifest:file-entry"); e;
-         e = e.next_sibling("manifest:file-entry"))
-      mediaTypes[e.attribute("manifest:full-path").value()] = e.attribute("manifest:media-type").value();
+  try {
+    if (const TFullZipFileEntry* entry = unzipper_->FindEntry("META-INF/manifest.xml")) {
+      TMemoryStream manifest;
+      unzipper_->UnZipOneFile(*entry, manifest);
+      pugi::xml_document doc;
+      LoadXMLDocument(doc, manifest.View(), "META-INF/manifest.xml");
+      for (pugi::xml_node e = doc.child("manifest:manifest").child("manifest:file-entry"); e;
+           e = e.next_sibling("manifest:file-entry"))
+        mediaTypes[e.attribute("manifest:full-path").value()] = e.attribute("manifest:media-type").value();
+    }
+  } catch (const ETabulo&) {
+    mediaTypes.clear();  // the members are kept without their media types
   }
   std::set<std::string, std::less<>> folders;
+  // What is kept is held in memory: together the members get the size one part may have.
+  uint64_t budget = kMaxPartSize;
   for (const TFullZipFileEntry& entry : unzipper_->Entries()) {
     const std::string& name = entry.ArchiveFileName;
     if (WrittenByWriter(name) || name.empty() || name.back() == '/') continue;
     TMemoryStream bytes;
-    unzipper_->UnZipOneFile(entry, bytes);
+    try {
+      if (entry.Size > budget) throw EZipError("too large");
+      unzipper_->UnZipOneFile(entry, bytes);
+      budget -= std::min<uint64_t>(budget, bytes.Size());
+    } catch (const ETabulo& e) {
+      workbook_.AddErrorMsg(fmt::sprintf(msg::kOdsMemberNotKept, name, e.what()));
+      continue;
+    }
     auto part = std::make_unique<TsKeptPart>();
     part->Name = name;
     part->Data.assign(bytes.View());

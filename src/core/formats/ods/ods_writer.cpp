@@ -409,10 +409,11 @@ void TsSpreadOpenDocWriter::WriteRows() {
     if (hidden) *out_ << " table:visibility=\"collapse\"";
     *out_ << ">";
     uint32_t c = 0;
+    const bool rowHasExtras = !extras_.empty() && RowHasExtras(r);
     for (const TCell* cell : rowCells) {
       if (cell->Col > c) WriteEmptyRun(r, c, cell->Col);
       const bool covered = sheet_->IsMerged(cell) && !sheet_->IsMergeBase(cell);
-      if (const TCellExtra* extra = extras_.empty() ? nullptr : ExtraAt(r, cell->Col))
+      if (const TCellExtra* extra = rowHasExtras ? ExtraAt(r, cell->Col) : nullptr)
         WriteCellWithExtras(cell, covered, extra);
       else if (covered)
         WriteCoveredCell(cell);
@@ -533,17 +534,15 @@ void TsSpreadOpenDocWriter::WriteEmptyRun(uint32_t row, uint32_t fromCol, uint32
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
     for (size_t i = 0; i + 1 < cuts.size(); ++i) {
-      if (const TCellExtra* extra = ExtraAt(row, cuts[i])) {
-        WriteEmptyCells(row, cuts[i], cuts[i + 1], *extra);
-      } else {
-        std::vector<TCellExtra> saved = std::move(extras_);
-        extras_.clear();
-        WriteEmptyRun(row, cuts[i], cuts[i + 1]);
-        extras_ = std::move(saved);
-      }
+      if (const TCellExtra* extra = ExtraAt(row, cuts[i])) WriteEmptyCells(row, cuts[i], cuts[i + 1], *extra);
+      else WritePlainEmptyRun(row, cuts[i], cuts[i + 1]);
     }
     return;
   }
+  WritePlainEmptyRun(row, fromCol, toCol);
+}
+
+void TsSpreadOpenDocWriter::WritePlainEmptyRun(uint32_t row, uint32_t fromCol, uint32_t toCol) {
   int32_t rowFormat = sheet_->GetRowFormatIndex(row);
   auto colFormat = [&](uint32_t c) { return hasColFormats_ ? sheet_->GetColFormatIndex(c) : 0; };
   uint32_t c = fromCol;

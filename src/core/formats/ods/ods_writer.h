@@ -58,6 +58,7 @@ class TsSpreadOpenDocWriter : public TsCustomSpreadWriter {
   void WriteCoveredCell(const TCell* cell);
   void WriteEmptyRows(uint32_t row, uint32_t count);
   void WriteEmptyRun(uint32_t row, uint32_t fromCol, uint32_t toCol);
+  void WritePlainEmptyRun(uint32_t row, uint32_t fromCol, uint32_t toCol);
   void WriteDefinedNames(const TsDefinedNames& names, const TsKeptContent& kept);
   void WriteFormulaName(const TsDefinedName& n);
   void WriteCalcSettings(TsOdsTextBuffer& out);
