@@ -11,6 +11,7 @@
 
 #include "edit/edit_session.h"
 #include "edit/row_col_commands.h"
+#include "edit/sheet_commands.h"
 #include "formats/kept_notes.h"
 #include "formula/formula_engine.h"
 #include "model/cell_references.h"
@@ -44,7 +45,7 @@ const std::string kMacro = "<?xml version=\"1.0\"?><script:module script:name=\"
 // Sheet "Data": A1:C3 with a list validation on C2:C3, a chart anchored in E2 that shows B1:B3,
 // a picture anchored in D7, two conditional formats (one on values, one whose condition names a
 // cell), the sheet's filter over A1:C3 filtering its second column, print range A1:C3.
-std::string OtherProgramsFile() {
+std::string OtherProgramsFile(bool bareManifest = false) {
   const std::string content =
       std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content") + kNamespaces +
       " office:version=\"1.3\"><office:scripts><office:event-listeners><script:event-listener "
@@ -111,7 +112,7 @@ std::string OtherProgramsFile() {
       "<chart:plot-area table:cell-range-address=\"Data.A1:Data.B3\">"
       "<chart:series chart:values-cell-range-address=\"Data.B2:Data.B3\" chart:label-cell-address=\"Data.B1\"/>"
       "</chart:plot-area></chart:chart></office:chart></office:body></office:document-content>";
-  const std::string manifest =
+  std::string manifest =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
       "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.3\">"
       "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>"
@@ -124,6 +125,8 @@ std::string OtherProgramsFile() {
       "<manifest:file-entry manifest:full-path=\"Basic/Standard/Module1.xml\" manifest:media-type=\"text/xml\"/>"
       "<manifest:file-entry manifest:full-path=\"Thumbnails/thumbnail.png\" manifest:media-type=\"image/png\"/>"
       "</manifest:manifest>";
+  if (bareManifest)
+    manifest = "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\"/>";
   const std::string meta =
       std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-meta") + kNamespaces +
       " office:version=\"1.3\"><office:meta><meta:generator>Other program</meta:generator>"
@@ -299,6 +302,33 @@ TEST(OdsKeptContent, CellReferencesFollowRowAndColumnEdits) {
     session.Undo();
     EXPECT_EQ(KeptItems(testing::WriteOdsBytes(session.Workbook())), KeptItems(before));
   }
+}
+
+// References name the sheet as it is called now; what names it in a formula cannot follow a
+// rename and is left out.
+TEST(OdsKeptContent, ARenamedSheetIsNamedByItsNewName) {
+  InstallFormulaEngine();
+  TsEditSession session(ReadOtherProgramsFile());
+  session.Execute(std::make_unique<TsRenameSheetCommand>(0, "Stock"));
+  session.Workbook().Log.clear();
+  const std::map<std::string, std::string> expected = {
+      {"print ranges", "Stock.A1:Stock.C3"}, {"validation", "C2 C3 "}, {"Chart 1", "E2"}, {"Image 1", "D7"},
+      {"chart notifies", "Stock.B1:Stock.B3"}, {"chart series", "Stock.B2:Stock.B3"},
+      {"conditional format", "Stock.B2:Stock.B3 at Stock.B2; "},
+      {"filter", "Stock.A1:Stock.C3 field 1"}, {"validation base", "Stock.C2"}};
+  EXPECT_EQ(KeptItems(testing::WriteOdsBytes(session.Workbook())), expected);
+  EXPECT_TRUE(testing::LogContains(session.Workbook(), "could not follow the edits"));
+}
+
+// Members the manifest does not list are kept all the same, and listed when written.
+TEST(OdsKeptContent, MembersTheManifestDoesNotListAreKept) {
+  InstallFormulaEngine();
+  TsWorkbook book;
+  testing::ReadOdsBytes(book, OtherProgramsFile(true));
+  EXPECT_EQ(book.GetFirstWorksheet()->ReadAsText(1, 0), "Pens");
+  const std::string written = testing::WriteOdsBytes(book);
+  EXPECT_EQ(OdsMember(written, "Pictures/p.png"), kPng);
+  EXPECT_NE(OdsMember(written, "META-INF/manifest.xml").find("manifest:full-path=\"Pictures/p.png\""), std::string::npos);
 }
 
 TEST(OdsKeptContent, ASheetAddedLaterGetsAPageStyleOfItsOwn) {
