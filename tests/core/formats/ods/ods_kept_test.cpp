@@ -58,7 +58,8 @@ std::string OtherProgramsFile(bool bareManifest = false) {
       "<table:content-validation table:name=\"val1\" table:condition=\"of:cell-content-is-in-list(&quot;Yes&quot;;&quot;No&quot;)\" "
       "table:allow-empty-cell=\"true\" table:base-cell-address=\"Data.C2\"/></table:content-validations>"
       "<table:table table:name=\"Data\" table:style-name=\"ta1\" table:print-ranges=\"Data.A1:Data.C3\">"
-      "<table:table-column table:number-columns-repeated=\"5\"/>"
+      "<table:shapes><draw:rect draw:name=\"Box\" svg:x=\"1cm\" svg:y=\"1cm\" svg:width=\"2cm\" svg:height=\"1cm\"/>"
+      "</table:shapes><table:table-column table:number-columns-repeated=\"5\"/>"
       "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>Item</text:p></table:table-cell>"
       "<table:table-cell office:value-type=\"string\"><text:p>Amount</text:p></table:table-cell>"
       "<table:table-cell office:value-type=\"string\"><text:p>OK</text:p></table:table-cell>"
@@ -246,6 +247,10 @@ TEST(OdsKeptContent, MembersComeBackWithTheirManifestEntries) {
   const std::string content = OdsMember(written, "content.xml");
   EXPECT_NE(content.find("script:event-name=\"dom:load\""), std::string::npos);
   EXPECT_NE(content.find("table:name=\"Old\""), std::string::npos);
+  // A shape placed on the page, before the columns of its table.
+  const size_t box = content.find("<table:shapes><draw:rect draw:name=\"Box\"");
+  EXPECT_NE(box, std::string::npos);
+  EXPECT_LT(box, content.find("<table:table-column"));
   // Read again, it keeps the same.
   TsWorkbook again;
   testing::ReadOdsBytes(again, written);
@@ -350,7 +355,7 @@ TEST(OdsKeptContent, OtherFormatsAreWarnedOfWhatTheyLeaveOut) {
   InstallFormulaEngine();
   auto book = ReadOtherProgramsFile();
   EXPECT_EQ(KeptContentSummary(*book),
-            "1 picture, macros, 1 chart, 1 autofilter, 1 data validation, 2 conditional formats and page setup");
+            "1 picture, macros, 1 chart, 1 autofilter, 1 data validation, 1 shape, 2 conditional formats and page setup");
   EXPECT_EQ(KeptContentLossNotes(*book, sfOOXML, "book.xlsx").size(), 1u);
   EXPECT_EQ(KeptContentLossNotes(*book, sfCSV, "book.csv").size(), 1u);
   EXPECT_TRUE(KeptContentLossNotes(*book, sfOpenDocument, "book.ods").empty());
