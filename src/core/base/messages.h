@@ -194,6 +194,7 @@ inline constexpr const char* kOdsHyperlinkTextOnly = "Cell %s: OpenDocument supp
 inline constexpr const char* kOdsBodyMissing = "[TsSpreadOpenDocReader.ReadFromStream] Node \"office:body\" not found.";
 inline constexpr const char* kOdsSpreadsheetMissing = "[TsSpreadOpenDocReader.ReadFromStream] Node \"office:spreadsheet\" not found.";
 inline constexpr const char* kOdsNullDate = "Spreadsheet file corrupt: cannot handle null-date format %s";
+inline constexpr const char* kOdsMemberNotKept = "The member \"%s\" of the OpenDocument package could not be kept (%s): saving over the file loses it.";
 inline constexpr const char* kOdsMemberMissing = "The OpenDocument package has no member \"%s\".";
 inline constexpr const char* kOdsCellLimit =
     "Sheet \"%s\" was read only in part: only the first %s cells that the file repeats were read.";

@@ -10,6 +10,7 @@
 #include "base/exceptions.h"
 #include "base/messages.h"
 #include "formats/builtin_formats.h"
+#include "formats/ods/ods_kept.h"
 #include "formats/xml/xml_document.h"
 #include "formats/zip/unzipper.h"
 #include "model/workbook.h"
@@ -92,6 +93,7 @@ void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string& p
   ReadSettingsPart(stream);
   TMemoryStream aiAnswers;
   if (Extract(stream, kAIAnswersPartName, aiAnswers)) ReadAIAnswersPart(workbook_, aiAnswers.View());
+  KeepPackageMembers();
   unzipper_.reset();
   TsWorksheet* active = activeSheetName_.empty()
                             ? nullptr
@@ -110,8 +112,17 @@ void TsSpreadOpenDocReader::ReadMetaPart(TStream& package) {
   pugi::xml_node meta = doc.child("office:document-meta").child("office:meta");
   TsMetaData& m = workbook_.MetaData;
   std::vector<std::string> keywords;
+  std::string kept;
   for (pugi::xml_node n = meta.first_child(); n; n = n.next_sibling()) {
     std::string_view name = n.name();
+    // Kept as read: what the model does not hold, other than what describes the file's own
+    // history (its generator, statistics and editing time), which the writer states anew.
+    if (n.type() == pugi::node_element && name != "meta:initial-creator" && name != "meta:creation-date" &&
+        name != "meta:keyword" && name != "dc:creator" && name != "dc:date" && name != "dc:title" &&
+        name != "dc:subject" && name != "dc:description" && name != "meta:user-defined" &&
+        name != "meta:generator" && name != "meta:document-statistic" && name != "meta:editing-cycles" &&
+        name != "meta:editing-duration")
+      kept += ods::OdsFragmentXml(n);
     std::string value = n.child_value();
     double serial = 0;
     if (name == "meta:initial-creator") m.SetCreatedBy(value);
@@ -137,6 +148,7 @@ void TsSpreadOpenDocReader::ReadMetaPart(TStream& package) {
     }
   }
   if (!keywords.empty()) m.Keywords = keywords;
+  if (!kept.empty()) workbook_.Kept.AddFragment(std::string(ods::kKeptMeta), std::move(kept));
 }
 
 // ---- settings.xml -----------------------------------------------------------------------------
@@ -149,6 +161,10 @@ void TsSpreadOpenDocReader::ReadSettingsPart(TStream& package) {
   pugi::xml_node settings = doc.child("office:document-settings").child("office:settings");
   for (pugi::xml_node set = settings.child("config:config-item-set"); set;
        set = set.next_sibling("config:config-item-set")) {
+    // The document's settings (printer, calculation and compatibility options) are kept; the
+    // view settings are the workbook's own.
+    if (std::strcmp(set.attribute("config:name").value(), "ooo:configuration-settings") == 0)
+      workbook_.Kept.AddFragment(std::string(ods::kKeptSettings), ods::OdsFragmentXml(set));
     if (std::strcmp(set.attribute("config:name").value(), "ooo:view-settings") != 0) continue;
     for (pugi::xml_node map = set.child("config:config-item-map-indexed"); map;
          map = map.next_sibling("config:config-item-map-indexed"))

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <set>
+#include <tuple>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -97,6 +100,16 @@ class TsSpreadOpenDocReader : public TsCustomSpreadReader {
   void ReadAnnotation(PCell cell, const pugi::xml_node& annotation);
   bool TakeRepeatBudget(uint64_t copies);
 
+  // content kept beyond the model (ods_reader_kept.cpp)
+  void KeepPackageMembers();
+  void KeepStyles(const pugi::xml_node& root);
+  void KeepTableContent(const pugi::xml_node& table, TsWorksheet& sheet, const std::string& masterPage);
+  void KeepCellShapes(const pugi::xml_node& cell, uint32_t row, uint32_t col);
+  void NoteValidationCells(const pugi::xml_node& row, uint32_t firstRow, uint32_t lastRow);
+  void KeepValidations(const pugi::xml_node& validations);
+  void KeepDatabaseRange(const pugi::xml_node& range);
+  void KeepNamedExpression(const pugi::xml_node& name, int32_t sheetIndex);
+
   std::unique_ptr<TUnZipper> unzipper_;  // the package being read, examined once
   TsFormatLimits readLimits_;
   int dateMode_ = 0;
@@ -111,6 +124,7 @@ class TsSpreadOpenDocReader : public TsCustomSpreadReader {
     bool Hidden = false;
     TsColor TabColor = scNotDefined;
     TsBiDiMode BiDiMode = bdDefault;  // the sheet's reading direction
+    std::string MasterPage;           // the page style
   };
   std::unordered_map<std::string, TTableStyle> tableStyles_;
   std::unordered_map<std::string, TColumnStyle> columnStyles_;
@@ -137,6 +151,13 @@ class TsSpreadOpenDocReader : public TsCustomSpreadReader {
   std::vector<std::vector<std::pair<size_t, size_t>>> rowRuns_;
   std::string runTag_;  // the placeholder's element name: one the part does not contain
   std::string activeSheetName_;
+  // Cells that name each content validation, as ranges; the last range of each column span
+  // grows while the rows below name the same validation.
+  std::unordered_map<std::string, std::vector<TsKeptRange>> validationCells_;
+  std::map<std::tuple<std::string, TsWorksheet*, uint32_t, uint32_t>, size_t> validationTail_;
+  std::vector<std::string> masterPageNames_;  // the page styles of styles.xml
+  // Page styles that set more than the margins (orientation, paper, scaling, headers...).
+  std::set<std::string> setupPages_;
 };
 
 const TsSpreadReaderClass& OpenDocReaderClass();

@@ -10,6 +10,7 @@
 
 #include "base/exceptions.h"
 #include "base/messages.h"
+#include "formats/ods/ods_kept.h"
 #include "formats/ods/ods_reader.h"
 #include "formats/xml/xml_document.h"
 #include "formula/parser.h"
@@ -194,6 +195,9 @@ void TsSpreadOpenDocReader::ReadContentPart(TStream& package) {
     LoadXMLDocumentInPlace(doc, part, "content.xml");
   }
   pugi::xml_node root = doc.child("office:document-content");
+  // Macros bound to events of the document.
+  if (pugi::xml_node scripts = root.child("office:scripts"); scripts.first_child())
+    workbook_.Kept.AddFragment(std::string(ods::kKeptScripts), ods::OdsFragmentXml(scripts));
   ReadFontFaces(root.child("office:font-face-decls"));
   pugi::xml_node autoStyles = root.child("office:automatic-styles");
   numStyles_.ReadFrom(autoStyles);
@@ -216,9 +220,12 @@ void TsSpreadOpenDocReader::ReadContentPart(TStream& package) {
   }
   ReadDateMode(spreadsheet);
   ReadNamedExpressions(spreadsheet.child("table:named-expressions"), -1);
+  validationCells_.clear();
+  validationTail_.clear();
   for (auto& [node, sheet] : tables)
     if (!node.child("table:table-source")) ReadTable(node, *sheet);
   ReadDatabaseRanges(spreadsheet.child("table:database-ranges"));
+  KeepValidations(spreadsheet.child("table:content-validations"));
   rowRuns_.clear();
   content_ = {};
   contentData_ = nullptr;
@@ -389,10 +396,17 @@ bool TsSpreadOpenDocReader::ReadNamedExpression(const pugi::xml_node& n, int32_t
   std::string sheet1, sheet2;
   uint32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
   TsCellRefFlags flags;
-  if (!ParseCellRangeString_ODS(address, sheet1, sheet2, r1, c1, r2, c2, flags)) return !expression || lastTry;
+  if (!ParseCellRangeString_ODS(address, sheet1, sheet2, r1, c1, r2, c2, flags)) {
+    if (expression && !lastTry) return false;
+    KeepNamedExpression(n, sheetIndex);
+    return true;
+  }
   int32_t s1 = sheet1.empty() ? std::max(sheetIndex, 0) : workbook_.GetWorksheetIndex(sheet1);
   int32_t s2 = sheet2.empty() ? s1 : workbook_.GetWorksheetIndex(sheet2);
-  if (s1 < 0 || s2 < 0) return true;
+  if (s1 < 0 || s2 < 0) {
+    KeepNamedExpression(n, sheetIndex);
+    return true;
+  }
   names.Add(n.attribute("table:name").value(), s1, s2, r1, c1, r2, c2);
   return true;
 }
@@ -448,6 +462,7 @@ void TsSpreadOpenDocReader::ReadTable(const pugi::xml_node& table, TsWorksheet& 
   colDefaultFormat_.clear();
   limitLogged_ = false;
   auto style = tableStyles_.find(table.attribute("table:style-name").value());
+  KeepTableContent(table, sheet, style != tableStyles_.end() ? style->second.MasterPage : std::string());
   if (style != tableStyles_.end()) {
     if (style->second.Hidden) sheet.Options.Include(soHidden);
     if (style->second.TabColor != scNotDefined) sheet.SetTabColor(style->second.TabColor);
@@ -569,6 +584,8 @@ void TsSpreadOpenDocReader::ReadRow(const pugi::xml_node& row) {
       RepeatCount(row.attribute("table:number-rows-repeated").value(), readLimits_.MaxRowCount);
   uint32_t first = nextRow_;
   nextRow_ = SaturatedAdd(first, n);
+  if (first < readLimits_.MaxRowCount)
+    NoteValidationCells(row, first, std::min(nextRow_, readLimits_.MaxRowCount) - 1);
   // A run that reaches the end of the sheet is the fill after the last used row.
   if (first >= rowLimit || nextRow_ >= rowLimit) return;
   TRowStyle style;
@@ -614,6 +631,7 @@ void TsSpreadOpenDocReader::ReadRowCells(const pugi::xml_node& row, uint32_t row
     TCellValue v(n, readLimits_);
     // A cell under a merge keeps what it holds; its style and spans stay the merge's.
     if (covered) v.ColSpan = v.RowSpan = 1;
+    if (!repeatingRow_ && col < colLimit) KeepCellShapes(n, rowIndex, col);
     bool keep = !covered || *v.Type || v.Formula || n.child("office:annotation");
     if (keep && col < colLimit) {
       if (repeatingRow_ && !TakeRepeatBudget(1)) return;

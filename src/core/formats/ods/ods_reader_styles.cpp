@@ -54,6 +54,7 @@ void TsSpreadOpenDocReader::ReadStylesPart(TStream& package) {
   ReadStyles(root.child("office:styles"), false);
   numStyles_.ReadFrom(root.child("office:automatic-styles"));
   ReadStyles(root.child("office:automatic-styles"), false);
+  KeepStyles(root);
 }
 
 void TsSpreadOpenDocReader::ReadFontFaces(const pugi::xml_node& decls) {
@@ -83,6 +84,7 @@ void TsSpreadOpenDocReader::ReadStyles(const pugi::xml_node& parent, bool conten
       std::string_view mode = p.attribute("style:writing-mode").value();
       if (mode == "lr-tb") ts.BiDiMode = bdLTR;
       if (mode == "rl-tb") ts.BiDiMode = bdRTL;
+      ts.MasterPage = s.attribute("style:master-page-name").value();
       tableStyles_[name] = ts;
     } else if (Is(family, "table-column")) {
       pugi::xml_node p = s.child("style:table-column-properties");

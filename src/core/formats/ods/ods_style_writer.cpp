@@ -1,5 +1,7 @@
 #include "formats/ods/ods_style_writer.h"
 
+#include "formats/ods/ods_kept.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -92,8 +94,8 @@ bool PlainColor(TsColor color) {
 }  // namespace
 
 TsOdsStyleWriter::TsOdsStyleWriter(TsWorkbook& workbook,
-                                   const std::vector<std::string>& numFormatList)
-    : workbook_(workbook), numFormatList_(numFormatList) {
+                                   const std::vector<std::string>& numFormatList, bool writeKept)
+    : workbook_(workbook), writeKept_(writeKept), numFormatList_(numFormatList) {
   for (const std::string& entry : numFormatList_) {
     size_t colon = entry.find(':');
     std::string name = entry.substr(0, colon), format = entry.substr(colon + 1);
@@ -255,10 +257,23 @@ std::string TsOdsStyleWriter::FontProperties(const TsFont& font) const {
 
 // ---- styles.xml -------------------------------------------------------------------------------
 
+std::string TsOdsStyleWriter::MasterPageName(const TsWorksheet& sheet) const {
+  if (writeKept_ && ods::FindKeptFragment(workbook_.Kept, ods::kKeptMasterStyles))
+    if (const TsKeptFragment* f = ods::FindKeptFragment(sheet.Kept, ods::kKeptMasterPage)) return f->Data;
+  return "PageStyle_5f_" + OdsEncodeStyleName(sheet.Name());
+}
+
 void TsOdsStyleWriter::WriteStylesPart(TsOdsTextBuffer& out) const {
+  const TsKeptFragment* keptStyles = writeKept_ ? ods::FindKeptFragment(workbook_.Kept, ods::kKeptStyles) : nullptr;
+  const TsKeptFragment* keptMasters =
+      writeKept_ ? ods::FindKeptFragment(workbook_.Kept, ods::kKeptMasterStyles) : nullptr;
+  const TsKeptFragment* keptLayouts =
+      keptMasters ? ods::FindKeptFragment(workbook_.Kept, ods::kKeptPageStyles) : nullptr;
   out << "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<office:document-styles"
       << OdsNamespaceDecls({"office", "fo", "style", "svg", "table", "text", "xlink", "draw",
-                            "number"})
+                            "number", "dc", "meta", "presentation", "chart", "dr3d", "math", "form",
+                            "script", "ooo", "ooow", "oooc", "dom", "of", "xhtml", "grddl",
+                            "tableooo", "drawooo", "calcext", "loext", "field", "css3t"})
       << " office:version=\"1.2\">";
   out << "<office:font-face-decls>";
   WriteFontFaces(out);
@@ -267,7 +282,9 @@ void TsOdsStyleWriter::WriteStylesPart(TsOdsTextBuffer& out) const {
   out << "<office:styles><style:style style:name=\"Default\" style:family=\"table-cell\">"
       << "<style:text-properties style:font-name=\"" << Escaped(def ? def->FontName : "")
       << "\" fo:font-size=\"" << Fmt("%.1f", def ? def->Size : 10.0) << "pt\" />"
-      << "</style:style></office:styles>";
+      << "</style:style>";
+  if (keptStyles) out << keptStyles->Data;
+  out << "</office:styles>";
   static constexpr std::string_view kPageLayoutBody =
       "<style:page-layout-properties fo:margin-top=\"1.25cm\" fo:margin-bottom=\"1.25cm\" "
       "fo:margin-left=\"1.905cm\" fo:margin-right=\"1.905cm\" /><style:header-style>"
@@ -277,19 +294,31 @@ void TsOdsStyleWriter::WriteStylesPart(TsOdsTextBuffer& out) const {
       "fo:min-height=\"0.751cm\" fo:margin-left=\"0cm\" fo:margin-right=\"0cm\" "
       "fo:margin-top=\"0.25cm\" fo:margin-bottom=\"0cm\" /></style:footer-style>"
       "</style:page-layout>";
-  out << "<office:automatic-styles><style:page-layout style:name=\"Mpm1\">" << kPageLayoutBody;
+  // Page layouts made here get names of their own when kept ones are written beside them.
+  const std::string layout = keptMasters ? "MpmC" : "Mpm";
+  const bool keptDefault = keptMasters && keptMasters->Data.find("style:name=\"Default\"") != std::string::npos;
+  auto madeHere = [&](const TsWorksheet& sheet) {
+    return !keptMasters || !ods::FindKeptFragment(sheet.Kept, ods::kKeptMasterPage);
+  };
+  out << "<office:automatic-styles>";
+  if (!keptDefault) out << "<style:page-layout style:name=\"" << layout << "1\">" << kPageLayoutBody;
   for (int32_t i = 0; i < workbook_.GetWorksheetCount(); ++i)
-    out << "<style:page-layout style:name=\"Mpm" << int64_t{i + 3} << "\">" << kPageLayoutBody;
-  out << "</office:automatic-styles>";
-  out << "<office:master-styles><style:master-page style:name=\"Default\" "
-         "style:page-layout-name=\"Mpm1\"><style:header /><style:header-left "
-         "style:display=\"false\" /><style:footer /><style:footer-left style:display=\"false\" "
-         "/></style:master-page>";
+    if (madeHere(*workbook_.GetWorksheetByIndex(i)))
+      out << "<style:page-layout style:name=\"" << layout << int64_t{i + 3} << "\">" << kPageLayoutBody;
+  if (keptLayouts) out << keptLayouts->Data;
+  out << "</office:automatic-styles><office:master-styles>";
+  if (!keptDefault)
+    out << "<style:master-page style:name=\"Default\" "
+           "style:page-layout-name=\"" << layout << "1\"><style:header /><style:header-left "
+           "style:display=\"false\" /><style:footer /><style:footer-left style:display=\"false\" "
+           "/></style:master-page>";
+  if (keptMasters) out << keptMasters->Data;
   for (int32_t i = 0; i < workbook_.GetWorksheetCount(); ++i) {
+    if (!madeHere(*workbook_.GetWorksheetByIndex(i))) continue;
     const std::string& name = workbook_.GetWorksheetByIndex(i)->Name();
     out << "<style:master-page style:name=\"PageStyle_5f_" << OdsEncodeStyleName(name)
         << "\" style:display-name=\"PageStyle_" << Escaped(name)
-        << "\" style:page-layout-name=\"Mpm" << int64_t{i + 3}
+        << "\" style:page-layout-name=\"" << layout << int64_t{i + 3}
         << "\"><style:header /><style:header-left style:display=\"false\" /><style:footer />"
            "<style:footer-left style:display=\"false\" /></style:master-page>";
   }
@@ -338,8 +367,8 @@ void TsOdsStyleWriter::WriteTableStyles(TsOdsTextBuffer& out) const {
   for (int32_t i = 0; i < workbook_.GetWorksheetCount(); ++i) {
     const TsWorksheet* sheet = workbook_.GetWorksheetByIndex(i);
     out << "<style:style style:name=\"ta" << int64_t{i + 1}
-        << "\" style:family=\"table\" style:master-page-name=\"PageStyle_5f_"
-        << OdsEncodeStyleName(sheet->Name()) << "\"><style:table-properties table:display=\""
+        << "\" style:family=\"table\" style:master-page-name=\"" << Escaped(MasterPageName(*sheet))
+        << "\"><style:table-properties table:display=\""
         << (sheet->Options.Contains(soHidden) ? "false" : "true") << "\" ";
     if (sheet->BiDiMode() == bdLTR) out << "style:writing-mode=\"lr-tb\" ";
     if (sheet->BiDiMode() == bdRTL) out << "style:writing-mode=\"rl-tb\" ";

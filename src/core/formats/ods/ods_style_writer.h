@@ -39,7 +39,10 @@ struct TsOdsRichTextStyle {
 class TsOdsStyleWriter {
  public:
   // numFormatList: entries "name:format string" ("N0:" first).
-  TsOdsStyleWriter(TsWorkbook& workbook, const std::vector<std::string>& numFormatList);
+  // writeKept: the page styles and named styles kept from the file the workbook came from are
+  // written back.
+  TsOdsStyleWriter(TsWorkbook& workbook, const std::vector<std::string>& numFormatList,
+                   bool writeKept = false);
 
   void BuildColumnStyles();
   void BuildRowStyles();
@@ -78,7 +81,11 @@ class TsOdsStyleWriter {
   void WriteRichTextStyles(TsOdsTextBuffer& out) const;
   std::vector<std::string> FontNames() const;
 
+  // The page style of a sheet: the one kept from the file, or one made for it.
+  std::string MasterPageName(const TsWorksheet& sheet) const;
+
   TsWorkbook& workbook_;
+  bool writeKept_ = false;
   const std::vector<std::string>& numFormatList_;
   std::unordered_map<std::string, std::string> numStyleByFormat_;
   std::vector<TsOdsColumnStyle> columnStyles_;

@@ -34,6 +34,7 @@ void TsSpreadOpenDocWriter::WriteDatabaseRanges() {
       out << " />";
     }
   }
+  WriteKeptDatabaseRanges(any);
   if (any) out << "</table:database-ranges>";
 }
 
@@ -42,7 +43,10 @@ void TsSpreadOpenDocWriter::WriteDatabaseRanges() {
 void TsSpreadOpenDocReader::ReadDatabaseRanges(const pugi::xml_node& ranges) {
   for (pugi::xml_node n = ranges.child("table:database-range"); n; n = n.next_sibling("table:database-range")) {
     const std::string name = n.attribute("table:name").value();
-    if (name.rfind("__", 0) == 0 || !TableNameAvailable(workbook_, name)) continue;
+    if (name.rfind("__", 0) == 0 || !TableNameAvailable(workbook_, name)) {
+      KeepDatabaseRange(n);
+      continue;
+    }
     std::string sheet1, sheet2;
     uint32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
     TsCellRefFlags flags;
@@ -51,16 +55,20 @@ void TsSpreadOpenDocReader::ReadDatabaseRanges(const pugi::xml_node& ranges) {
       continue;
     TsWorksheet* sheet = workbook_.GetWorksheetByName(sheet1);
     if (!sheet || (!sheet2.empty() && sheet2 != sheet1) || r2 == UNASSIGNED_ROW_COL_INDEX ||
-        c2 == UNASSIGNED_ROW_COL_INDEX || c2 - c1 > 16383)
+        c2 == UNASSIGNED_ROW_COL_INDEX || c2 - c1 > 16383) {
+      KeepDatabaseRange(n);
       continue;
+    }
     TsTable t;
     t.DisplayName = t.Name = name;
     t.Range = {std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)};
     t.HasAutoFilter = std::string_view(n.attribute("table:display-filter-buttons").value()) == "true";
     // A table's header cells hold its column names; a database range without such a row (other
     // programs' plain data ranges) stays out.
-    if (std::string_view(n.attribute("table:contains-header").value()) == "false" || t.Range.Row2 == t.Range.Row1)
+    if (std::string_view(n.attribute("table:contains-header").value()) == "false" || t.Range.Row2 == t.Range.Row1) {
+      KeepDatabaseRange(n);
       continue;
+    }
     bool named = true;
     for (uint32_t c = t.Range.Col1; c <= t.Range.Col2 && named; ++c) {
       const TCell* cell = sheet->FindCell(t.Range.Row1, c);
@@ -70,7 +78,10 @@ void TsSpreadOpenDocReader::ReadDatabaseRanges(const pugi::xml_node& ranges) {
       named = !column.Name.empty() && t.ColumnIndex(column.Name) < 0;
       t.Columns.push_back(std::move(column));
     }
-    if (!named) continue;
+    if (!named) {
+      KeepDatabaseRange(n);
+      continue;
+    }
     t.ReadRange = t.Range;
     sheet->Tables.Add(std::move(t));
   }

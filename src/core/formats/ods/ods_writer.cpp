@@ -9,6 +9,7 @@
 #include "base/exceptions.h"
 #include "base/messages.h"
 #include "formats/ai_answers_part.h"
+#include "formats/ods/ods_kept.h"
 #include "formats/xml/xml_text.h"
 #include "formats/zip/temp_streams.h"
 #include "formats/zip/zipper.h"
@@ -97,7 +98,8 @@ void TsSpreadOpenDocWriter::CollectNumFormats() {
 void TsSpreadOpenDocWriter::WriteToStream(TStream& stream, TsStreamOptions /*options*/) {
   InitNumFormatList();
   CollectNumFormats();
-  styles_ = std::make_unique<TsOdsStyleWriter>(workbook_, numFormatList_);
+  PlanKeptContent();
+  styles_ = std::make_unique<TsOdsStyleWriter>(workbook_, numFormatList_, writeKept_);
   styles_->BuildColumnStyles();
   styles_->BuildRowStyles();
   styles_->BuildRichTextStyles();
@@ -133,6 +135,8 @@ void TsSpreadOpenDocWriter::WriteToStream(TStream& stream, TsStreamOptions /*opt
   // Where the AI answers came from, in a file of its own that other programs ignore.
   TMemoryStream aiAnswers(AIAnswersPart(workbook_));
   if (aiAnswers.Size() > 0) zipper.AddFileEntry(aiAnswers, std::string(kAIAnswersPartName));
+  std::vector<std::unique_ptr<TMemoryStream>> keptStreams;
+  AddKeptMembers(zipper, keptStreams);
   zipper.SaveToStream(stream);
 }
 
@@ -148,6 +152,7 @@ void TsSpreadOpenDocWriter::WriteManifest(TStream& stream) {
     out << "  <manifest:file-entry manifest:media-type=\"text/xml\" manifest:full-path=\"" << part
         << "\" />\r\n";
   out << AIAnswersManifestEntry(workbook_);
+  out << KeptManifestEntries();
   out << "</manifest:manifest>";
   out.Flush();
 }
@@ -187,6 +192,8 @@ void TsSpreadOpenDocWriter::WriteMeta(TStream& stream) {
     out.Escaped(eq == std::string::npos ? std::string_view() : std::string_view(item).substr(eq + 1));
     out << "</meta:user-defined>\r\n";
   }
+  if (writeKept_)
+    if (const TsKeptFragment* kept = ods::FindKeptFragment(workbook_.Kept, ods::kKeptMeta)) out << kept->Data;
   out << "  </office:meta>\r\n</office:document-meta>";
   out.Flush();
 }
@@ -214,8 +221,10 @@ void TsSpreadOpenDocWriter::WriteSettings(TStream& stream) {
   for (int32_t i = 0; i < workbook_.GetWorksheetCount(); ++i)
     WriteSheetSettings(out, *workbook_.GetWorksheetByIndex(i));
   out << "</config:config-item-map-named></config:config-item-map-entry>"
-         "</config:config-item-map-indexed></config:config-item-set></office:settings>"
-         "</office:document-settings>";
+         "</config:config-item-map-indexed></config:config-item-set>";
+  if (writeKept_)
+    if (const TsKeptFragment* kept = ods::FindKeptFragment(workbook_.Kept, ods::kKeptSettings)) out << kept->Data;
+  out << "</office:settings></office:document-settings>";
   out.Flush();
 }
 
@@ -265,15 +274,18 @@ void TsSpreadOpenDocWriter::WriteContent(TStream& stream) {
                             "form", "script", "ooo", "ooow", "oooc", "dom", "xforms", "xsd",
                             "xsi", "rpt", "of", "xhtml", "grddl", "tableooo", "drawooo",
                             "calcext", "loext", "field", "formx", "css3t"})
-      << " office:version=\"1.2\"><office:scripts />";
+      << " office:version=\"1.2\">";
+  const TsKeptFragment* scripts = writeKept_ ? ods::FindKeptFragment(workbook_.Kept, ods::kKeptScripts) : nullptr;
+  out << (scripts ? std::string_view(scripts->Data) : std::string_view("<office:scripts />"));
   out << "<office:font-face-decls>";
   styles_->WriteFontFaces(out);
   out << "</office:font-face-decls><office:automatic-styles>";
   styles_->WriteAutomaticStyles(out);
   out << "</office:automatic-styles><office:body><office:spreadsheet>";
   WriteCalcSettings(out);
+  WriteKeptValidations();
   for (int32_t i = 0; i < workbook_.GetWorksheetCount(); ++i) WriteWorksheet(i);
-  WriteDefinedNames(workbook_.DefinedNames);
+  WriteDefinedNames(workbook_.DefinedNames, workbook_.Kept);
   WriteDatabaseRanges();
   out << "</office:spreadsheet></office:body></office:document-content>";
   out.Flush();
@@ -292,17 +304,25 @@ void TsSpreadOpenDocWriter::WriteWorksheet(int32_t index) {
   if (!sheet_->Rows.Empty())
     lastRow_ = std::max(lastRow_, std::min(sheet_->Rows.Item(sheet_->Rows.Count() - 1)->Row,
                                            limits_.MaxRowCount - 1));
+  PrepareCellExtras();
+  for (const TCellExtra& e : extras_) {
+    lastRow_ = std::max(lastRow_, std::min(e.Range.Row2, limits_.MaxRowCount - 1));
+    lastCol_ = std::max(lastCol_, std::min(e.Range.Col2, limits_.MaxColCount - 1));
+  }
   *out_ << "<table:table table:name=\"";
   out_->EscapedAttr(sheet_->Name());
   *out_ << "\" table:style-name=\"ta" << int64_t{index + 1} << '"';
+  WriteKeptTableAttributes();
   WriteTableProtection();
+  WriteKeptTableStart();
   WriteColumns();
   if (isVirtualMode_ && sheet_->VirtualRowCount > 0 && sheet_->VirtualColCount > 0 &&
       sheet_->OnWriteCellData)
     WriteVirtualRows();
   else
     WriteRows();
-  WriteDefinedNames(sheet_->DefinedNames);
+  WriteDefinedNames(sheet_->DefinedNames, sheet_->Kept);
+  WriteKeptTableEnd();
   *out_ << "</table:table>";
 }
 
@@ -389,9 +409,13 @@ void TsSpreadOpenDocWriter::WriteRows() {
     if (hidden) *out_ << " table:visibility=\"collapse\"";
     *out_ << ">";
     uint32_t c = 0;
+    const bool rowHasExtras = !extras_.empty() && RowHasExtras(r);
     for (const TCell* cell : rowCells) {
       if (cell->Col > c) WriteEmptyRun(r, c, cell->Col);
-      if (sheet_->IsMerged(cell) && !sheet_->IsMergeBase(cell))
+      const bool covered = sheet_->IsMerged(cell) && !sheet_->IsMergeBase(cell);
+      if (const TCellExtra* extra = rowHasExtras ? ExtraAt(r, cell->Col) : nullptr)
+        WriteCellWithExtras(cell, covered, extra);
+      else if (covered)
         WriteCoveredCell(cell);
       else
         WriteCell(*contentStream_, cell);
@@ -480,7 +504,7 @@ void TsSpreadOpenDocWriter::WriteEmptyRows(uint32_t row, uint32_t count) {
                     (rec && other && other->FormatIndex == 0 &&
                      other->Options == rec->Options && other->RowHeightType == rec->RowHeightType &&
                      std::fabs(other->Height - rec->Height) < 0.001f);
-        if (!same) break;
+        if (!same || (!extras_.empty() && !SameExtras(row, row + n))) break;
         ++n;
       }
     }
@@ -499,6 +523,26 @@ void TsSpreadOpenDocWriter::WriteEmptyRows(uint32_t row, uint32_t count) {
 // Empty positions [fromCol, toCol) of a row: columns with a format get a styled cell each, the
 // others form runs (styled with the row's format when it has one).
 void TsSpreadOpenDocWriter::WriteEmptyRun(uint32_t row, uint32_t fromCol, uint32_t toCol) {
+  if (!extras_.empty() && RowHasExtras(row)) {
+    // Split where kept cell content (validations, shapes) starts or ends.
+    std::vector<uint32_t> cuts{fromCol, toCol};
+    for (const TCellExtra& e : extras_) {
+      if (row < e.Range.Row1 || row > e.Range.Row2) continue;
+      if (e.Range.Col1 > fromCol && e.Range.Col1 < toCol) cuts.push_back(e.Range.Col1);
+      if (e.Range.Col2 + 1 > fromCol && e.Range.Col2 + 1 < toCol) cuts.push_back(e.Range.Col2 + 1);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+      if (const TCellExtra* extra = ExtraAt(row, cuts[i])) WriteEmptyCells(row, cuts[i], cuts[i + 1], *extra);
+      else WritePlainEmptyRun(row, cuts[i], cuts[i + 1]);
+    }
+    return;
+  }
+  WritePlainEmptyRun(row, fromCol, toCol);
+}
+
+void TsSpreadOpenDocWriter::WritePlainEmptyRun(uint32_t row, uint32_t fromCol, uint32_t toCol) {
   int32_t rowFormat = sheet_->GetRowFormatIndex(row);
   auto colFormat = [&](uint32_t c) { return hasColFormats_ ? sheet_->GetColFormatIndex(c) : 0; };
   uint32_t c = fromCol;
@@ -556,10 +600,12 @@ void TsSpreadOpenDocWriter::WriteFormulaName(const TsDefinedName& n) {
   out << "\" />";
 }
 
-void TsSpreadOpenDocWriter::WriteDefinedNames(const TsDefinedNames& names) {
-  if (names.Count() == 0) return;
+void TsSpreadOpenDocWriter::WriteDefinedNames(const TsDefinedNames& names, const TsKeptContent& kept) {
+  std::string keptNames;
+  for (const TsKeptFragment* f : LiveFragments(kept, ods::kKeptName)) keptNames += f->Data;
+  if (names.Count() == 0 && keptNames.empty()) return;
   TsOdsTextBuffer& out = *out_;
-  out << "<table:named-expressions>";
+  out << "<table:named-expressions>" << keptNames;
   for (int32_t i = 0; i < names.Count(); ++i) {
     const TsDefinedName& n = names.Item(i);
     if (n.IsFormula()) {

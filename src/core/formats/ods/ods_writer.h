@@ -3,15 +3,21 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "formats/ods/ods_common.h"
 #include "formats/ods/ods_style_writer.h"
 #include "formats/registry.h"
 #include "formats/spread_reader_writer.h"
 #include "model/defined_names.h"
+#include "model/kept_content.h"
 
 namespace cellora {
+
+class TZipper;
+class TMemoryStream;
 
 class TsSpreadOpenDocWriter : public TsCustomSpreadWriter {
  public:
@@ -52,10 +58,35 @@ class TsSpreadOpenDocWriter : public TsCustomSpreadWriter {
   void WriteCoveredCell(const TCell* cell);
   void WriteEmptyRows(uint32_t row, uint32_t count);
   void WriteEmptyRun(uint32_t row, uint32_t fromCol, uint32_t toCol);
-  void WriteDefinedNames(const TsDefinedNames& names);
+  void WritePlainEmptyRun(uint32_t row, uint32_t fromCol, uint32_t toCol);
+  void WriteDefinedNames(const TsDefinedNames& names, const TsKeptContent& kept);
   void WriteFormulaName(const TsDefinedName& n);
   void WriteCalcSettings(TsOdsTextBuffer& out);
   void WriteDatabaseRanges();  // ods_tables.cpp
+
+  // content kept from the file the workbook came from (ods_writer_kept.cpp)
+  struct TCellExtra {
+    TsCellRange Range;
+    std::string Attributes;  // " name=\"value\"" pieces for every cell of the range
+    std::string Children;    // markup inside the cell (a single-cell range only)
+  };
+  void PlanKeptContent();
+  void AddKeptMembers(TZipper& zipper, std::vector<std::unique_ptr<TMemoryStream>>& streams);
+  std::string KeptManifestEntries() const;
+  void WriteKeptValidations();
+  void WriteKeptTableAttributes();
+  void WriteKeptTableStart();
+  void WriteKeptTableEnd();
+  void WriteKeptDatabaseRanges(bool& any);
+  void PrepareCellExtras();
+  std::vector<const TsKeptFragment*> LiveFragments(const TsKeptContent& content, std::string_view name);
+  std::string Render(const TsKeptFragment& fragment, bool& empty);
+  void LogLeftOut(const TsKeptFragment& fragment);
+  bool RowHasExtras(uint32_t row) const;
+  bool SameExtras(uint32_t row1, uint32_t row2) const;
+  const TCellExtra* ExtraAt(uint32_t row, uint32_t col) const;
+  void WriteCellWithExtras(const TCell* cell, bool covered, const TCellExtra* extra);
+  void WriteEmptyCells(uint32_t row, uint32_t fromCol, uint32_t toCol, const TCellExtra& extra);
 
   // Attribute pieces of a cell.
   void AppendStyle(const TCell* cell);
@@ -77,6 +108,10 @@ class TsSpreadOpenDocWriter : public TsCustomSpreadWriter {
   uint32_t lastRow_ = 0, lastCol_ = 0;
   uint32_t firstCol_ = 0;
   std::string scratch_;
+  bool writeKept_ = false;
+  std::set<std::string> writtenMembers_;  // kept members written, and their folders
+  std::set<std::string> loggedLeftOut_;
+  std::vector<TCellExtra> extras_;  // of the sheet being written
 };
 
 const TsSpreadWriterClass& OpenDocWriterClass();
