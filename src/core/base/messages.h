@@ -99,6 +99,7 @@ inline constexpr const char* kAIFunctionsUnavailable = "The AI functions have no
 
 // Formula scanner, parser, registry and calculation
 inline constexpr const char* kUnterminatedString = "Unterminated string";
+inline constexpr const char* kUnterminatedQuotedName = "Unterminated quoted name at position %d";
 inline constexpr const char* kUnexpectedCharInNumber = "Unexpected character in number : %s";
 inline constexpr const char* kInvalidNumericalValue = "Invalid numerical value : %s";
 inline constexpr const char* kUnknownCharacter = "Unknown character at pos %d: \"%s\"";

@@ -286,6 +286,7 @@ TsTokenKind TsExpressionScanner::DoOtherCharacter() {
 
 TsTokenKind TsExpressionScanner::DoIdentifier() {
   bool quoted = false;
+  size_t quoteAt = 0;
   bool inBracket = false;
   bool r1c1 = parser_->Dialect() == fdExcelR1C1;
   while (!AtEnd()) {
@@ -298,6 +299,7 @@ TsTokenKind TsExpressionScanner::DoIdentifier() {
         continue;
       }
       quoted = !quoted;
+      quoteAt = pos_;
     } else if (!quoted) {
       if (c == '[' && StartsStructuredRef()) return DoStructuredRef(pos_ - token_.size());
       if (r1c1 && c == '[') inBracket = true;
@@ -307,6 +309,10 @@ TsTokenKind TsExpressionScanner::DoIdentifier() {
     token_ += c;
     ++pos_;
   }
+  // A quote left open would take whatever follows the name once the formula is printed inside
+  // another text ("@x'y" is stored as "_xlfn.SINGLE(x'y)"): refused, as an unterminated string is.
+  if (quoted)
+    throw EExprScanner(fmt::sprintf(msg::kUnterminatedQuotedName, static_cast<int>(quoteAt + 1)));
   followedByParen_ = Cur() == '(';
   if (!followedByParen_ && TryReference()) return tkCellRef;
   if (SplitAtColon()) return TryReference() ? tkCellRef : tkIdentifier;

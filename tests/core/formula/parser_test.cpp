@@ -197,6 +197,18 @@ TEST_F(ParserTest, ReferenceOperatorsWithOtherOperandsReadBack) {
     ASSERT_NO_THROW(back.SetExpression(range.Expression())) << range.Expression();
     EXPECT_EQ(back.Expression(), range.Expression());
   }
+  // A name whose quote is left open is refused: printed inside another text it would take the
+  // rest ("@Sum'x" is stored as "_xlfn.SINGLE(Sum'x)").
+  try {
+    TsSpreadsheetParser open(sheet1);
+    open.SetExpression("@Sum'x");
+    ADD_FAILURE() << "accepted as " << open.Expression();
+  } catch (const ETabulo& e) {
+    EXPECT_EQ(std::string(e.what()), "Unterminated quoted name at position 5");
+  }
+  TsSpreadsheetParser closed(sheet1);
+  closed.SetExpression("SUM('My Sheet'!A1,'My Sheet'!B1:B2)");
+  EXPECT_EQ(closed.Expression(), "SUM('My Sheet'!A1,'My Sheet'!B1:B2)");
   test::TFormulaBook fb;
   EXPECT_EQ(fb.Eval("A1:A3 #REF!"), "#REF!");
   EXPECT_EQ(fb.Eval("A1:A3 A2:B2"), "0");
