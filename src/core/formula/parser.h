@@ -165,6 +165,7 @@ class TsSpreadsheetParser : public TsExpressionParser {
  public:
   explicit TsSpreadsheetParser(TsWorksheet* worksheet) : TsExpressionParser(worksheet) {
     BuiltIns = kAllBuiltInCategories;
+    engineTree_ = true;
   }
 };
 
