@@ -237,22 +237,33 @@ void RunDriver(TsWorksheet& sheet, TsFormula& f) {
   } restore{driver, saved, book, book.DriverStack};
   std::vector<std::pair<TsWorksheet*, TsFormula*>> stack;
   book.DriverStack = &stack;
-  stack.emplace_back(&sheet, &f);
+  auto wait = [&](const TsDependencySignal& d) {
+    driver.Suspending = false;
+    driver.NestedDepth = 0;
+    driver.NestedCount = 0;
+    for (auto [ws, w] : d.Waiting) {
+      w->CalcState = csCalculating;
+      stack.emplace_back(ws, w);
+    }
+    d.Formula->CalcState = csCalculating;  // an ancestor of everything pushed after it
+    stack.emplace_back(d.Sheet, d.Formula);
+  };
+  // Most formulas finish at the first attempt: the work stack is only built when one waits.
+  // While it runs, the formula is on the chain, where cycle detection looks first.
+  try {
+    CalcOne(sheet, f);
+    return;
+  } catch (const TsDependencySignal& d) {
+    stack.emplace_back(&sheet, &f);
+    wait(d);
+  }
   while (!stack.empty()) {
     auto [s, g] = stack.back();
     try {
       CalcOne(*s, *g);
       stack.pop_back();
     } catch (const TsDependencySignal& d) {
-      driver.Suspending = false;
-      driver.NestedDepth = 0;
-      driver.NestedCount = 0;
-      for (auto [ws, w] : d.Waiting) {
-        w->CalcState = csCalculating;
-        stack.emplace_back(ws, w);
-      }
-      d.Formula->CalcState = csCalculating;  // an ancestor of everything pushed after it
-      stack.emplace_back(d.Sheet, d.Formula);
+      wait(d);
     }
   }
 }
@@ -311,9 +322,8 @@ void StoreCellCopy(TsWorksheet& sheet, PCell cell, const TsExpressionResult& r) 
 }  // namespace
 
 TsSpreadsheetParser& FormulaParser(TsWorksheet& sheet, TsFormula& formula) {
-  if (formula.Parser) {
-    if (auto* p = dynamic_cast<TsSpreadsheetParser*>(formula.Parser.get())) return *p;
-  }
+  if (formula.Parser && formula.Parser->IsEngineTree())
+    return static_cast<TsSpreadsheetParser&>(*formula.Parser.get());
   if (formula.Text.empty()) throw ECalcEngine(msg::kNoFormulaSpecified);
   auto parser = std::make_unique<TsSpreadsheetParser>(&sheet);
   parser->AddDefinedNames();

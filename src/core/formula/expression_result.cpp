@@ -107,6 +107,13 @@ TsExpressionResult ErrorResult(TsErrorValue e) { TsExpressionResult r; MakeError
 
 std::string FloatToGeneralText(double x, char decimalSeparator) {
   if (x == 0) return "0";
+  // Whole numbers of up to 15 digits print as their digits; the general formatting below gives
+  // the same text, only slower.
+  if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(x));
+    if (ec == std::errc()) return std::string(digits, end);
+  }
   std::string s = fmt::format("{:.15G}", x);
   // "1.5E+20" stays; "1E-07" loses the leading exponent zero like the usual general format.
   size_t e = s.find('E');

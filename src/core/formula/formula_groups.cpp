@@ -26,7 +26,9 @@ TsFormulaTree TsFormulaGroups::Share(TsWorksheet& sheet, uint32_t row, uint32_t 
   TEntry& entry = entries_[key];
   if (std::shared_ptr<TsParsedFormula> tree = entry.Tree.lock()) {
     auto* shared = static_cast<TsSpreadsheetParser*>(tree.get());
-    if (entry.Sheet == &sheet && shared->GroupTree && shared->R1C1Expression(entry.Row, entry.Col) == form)
+    if (entry.Sheet == &sheet && shared->GroupTree && !entry.Form)
+      entry.Form = std::make_unique<std::string>(shared->R1C1Expression(entry.Row, entry.Col));
+    if (entry.Sheet == &sheet && shared->GroupTree && *entry.Form == form)
       return TsFormulaTree::Shared(std::move(tree), static_cast<int32_t>(int64_t{row} - entry.Row),
                                    static_cast<int32_t>(int64_t{col} - entry.Col));
     // Another form with the same hash keeps its place; this tree stays the formula's own.
@@ -39,7 +41,7 @@ TsFormulaTree TsFormulaGroups::Share(TsWorksheet& sheet, uint32_t row, uint32_t 
   }
   parser->GroupTree = true;
   std::shared_ptr<TsParsedFormula> tree(std::move(parser));
-  entry = {tree, &sheet, row, col};
+  entry = {tree, &sheet, row, col, nullptr};
   return TsFormulaTree::Shared(std::move(tree), 0, 0);
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "model/formula_engine_link.h"
@@ -36,6 +37,9 @@ class TsFormulaGroups {
     std::weak_ptr<TsParsedFormula> Tree;
     const TsWorksheet* Sheet = nullptr;
     uint32_t Row = 0, Col = 0;  // the cell the tree was parsed for
+    // The tree's relative form, kept from its first match on: formulas of a group compare with
+    // it instead of printing the tree again; a form nobody else has keeps no copy.
+    std::unique_ptr<std::string> Form;
   };
   std::unordered_map<uint64_t, TEntry> entries_;  // by hash of sheet and relative form
   size_t addedSincePurge_ = 0;

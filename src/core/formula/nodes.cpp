@@ -393,6 +393,18 @@ void TsPowerExprNode::Compute(double x, double y, TsExpressionResult& result) co
 
 // --- Constants ------------------------------------------------------------------------------
 
+TsConstValue::TsConstValue(const TsExpressionResult& r)
+    : ResultType(r.ResultType), IntValue(r.IntValue), StrValue(r.StrValue), Array(r.Array) {}
+
+TsExpressionResult TsConstValue::ToResult() const {
+  TsExpressionResult r;
+  r.ResultType = ResultType;
+  r.IntValue = IntValue;  // the whole value slot
+  r.StrValue = StrValue;
+  r.Array = Array;
+  return r;
+}
+
 void TsConstExprNode::GetNodeValue(TsExpressionResult& result) {
   result.ResultType = Value.ResultType;
   switch (Value.ResultType) {
@@ -402,7 +414,7 @@ void TsConstExprNode::GetNodeValue(TsExpressionResult& result) {
     case rtBoolean: result.BoolValue = Value.BoolValue; break;
     case rtError: result.ErrorValue = Value.ErrorValue; break;
     case rtDateTime: result.DateTimeValue = Value.DateTimeValue; break;
-    default: result = Value; break;
+    default: result = Value.ToResult(); break;
   }
 }
 
@@ -801,11 +813,59 @@ void SpliceUnions(const TsExprIdentifierDef& def, TsExprParameterArray& args) {
 
 }  // namespace
 
-void TsFunctionExprNode::EvaluateArguments() {
-  if (argValues_.size() != args_.size()) argValues_.resize(args_.size());
+namespace {
+
+// Argument values of the function calls being evaluated on this thread, one buffer per nesting
+// level (an argument may call functions, or calculate other formulas, in turn). Buffers keep
+// their capacity, so calls do not allocate once the levels in use exist.
+class TsArgumentBuffers {
+ public:
+  TsExprParameterArray& Acquire() {
+    if (used_ == buffers_.size()) buffers_.push_back(std::make_unique<TsExprParameterArray>());
+    return *buffers_[used_++];
+  }
+  // Releases the innermost buffer. Arrays its values hold are let go at once; buffers of deep
+  // levels are given back.
+  void Release() {
+    TsExprParameterArray& b = *buffers_[--used_];
+    if (used_ >= kKeptLevels) {
+      buffers_.pop_back();
+      return;
+    }
+    for (TsExpressionResult& v : b) {
+      v.Array.reset();
+      v.Areas.reset();
+    }
+  }
+
+ private:
+  static constexpr size_t kKeptLevels = 64;
+  std::vector<std::unique_ptr<TsExprParameterArray>> buffers_;
+  size_t used_ = 0;
+};
+
+thread_local TsArgumentBuffers g_argumentBuffers;
+
+class TsArgumentBufferScope {
+ public:
+  TsArgumentBufferScope() : values_(g_argumentBuffers.Acquire()) {}
+  ~TsArgumentBufferScope() { g_argumentBuffers.Release(); }
+  TsArgumentBufferScope(const TsArgumentBufferScope&) = delete;
+  TsArgumentBufferScope& operator=(const TsArgumentBufferScope&) = delete;
+  TsExprParameterArray& Values() { return values_; }
+
+ private:
+  TsExprParameterArray& values_;
+};
+
+}  // namespace
+
+void TsFunctionExprNode::EvaluateArguments(TsExprParameterArray& values) {
+  if (values.size() != args_.size()) values.resize(args_.size());
   const bool mode = Parser->ArrayMode;
   for (size_t i = 0; i < args_.size(); ++i) {
-    TsExpressionResult& v = argValues_[i];
+    TsExpressionResult& v = values[i];
+    v = TsExpressionResult();  // a buffer is reused by calls of every kind
     v.Worksheet = Parser->Worksheet();
     Parser->ArrayMode = mode || (Identifier && TakesArray(*Identifier, i));
     args_[i]->GetNodeValue(v);
@@ -853,11 +913,13 @@ void TsFunctionExprNode::CallFunction(TsExpressionResult& result) {
     TsNodeLazyArguments lazy(args_, Parser);
     def->LazyFunction(result, lazy);
   } else {
-    EvaluateArguments();
-    if (!NeedsAdjusting(*def, argValues_)) {
-      Invoke(*def, result, argValues_);
+    TsArgumentBufferScope buffer;
+    TsExprParameterArray& values = buffer.Values();
+    EvaluateArguments(values);
+    if (!NeedsAdjusting(*def, values)) {
+      Invoke(*def, result, values);
     } else {
-      TsExprParameterArray adjusted = argValues_;
+      TsExprParameterArray adjusted = values;
       bool elementWise = false;
       for (size_t i = 0; i < adjusted.size(); ++i) {
         if (!TakesValue(*def, i)) continue;

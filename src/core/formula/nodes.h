@@ -1,6 +1,6 @@
 // The expression tree: one class per operator and operand kind. A tree is built once by the
-// parser and evaluated many times; nodes keep no state between evaluations except the argument
-// buffer of function nodes, which is reused.
+// parser and evaluated many times; nodes keep no state between evaluations (the argument values
+// of function calls live in buffers of the evaluating thread, reused from call to call).
 #pragma once
 
 #include <cstdint>
@@ -276,15 +276,34 @@ class TsSingleExprNode : public TsUnaryOperationExprNode {
 
 // --- Leaves ---------------------------------------------------------------------------------
 
+// The value of a constant: only the parts a constant uses (a whole result is several times as
+// large, and a formula may hold many constants).
+struct TsConstValue {
+  TsResultType ResultType = rtEmpty;
+  union {
+    TsErrorValue ErrorValue;
+    bool BoolValue;
+    int64_t IntValue;
+    double FloatValue;
+    double DateTimeValue;
+  };
+  std::string StrValue;
+  TsArrayPtr Array;
+
+  TsConstValue() : IntValue(0) {}
+  explicit TsConstValue(const TsExpressionResult& r);
+  TsExpressionResult ToResult() const;
+};
+
 class TsConstExprNode : public TsExprNode {
  public:
-  TsConstExprNode(TsExpressionParser* parser, TsExpressionResult value)
-      : TsExprNode(parser), Value(std::move(value)) {}
+  TsConstExprNode(TsExpressionParser* parser, const TsExpressionResult& value)
+      : TsExprNode(parser), Value(value) {}
   void GetNodeValue(TsExpressionResult& result) override;
   std::string AsString() const override;
   TsResultType NodeType() const override { return Value.ResultType; }
   const char* ClassName() const override { return "TsConstExprNode"; }
-  TsExpressionResult Value;
+  TsConstValue Value;
 };
 
 class TsMissingArgExprNode : public TsExprNode {
@@ -331,9 +350,9 @@ class TsFunctionExprNode : public TsIdentifierExprNode {
 
  protected:
   virtual void CallFunction(TsExpressionResult& result);
-  void EvaluateArguments();
+  // Evaluates the arguments into `values` (a buffer of the calls under evaluation).
+  void EvaluateArguments(TsExprParameterArray& values);
   TsExprArgumentArray args_;
-  TsExprParameterArray argValues_;
 };
 
 class TsFunctionCallBackExprNode : public TsFunctionExprNode {

@@ -68,7 +68,7 @@ class TsNestingGuard {
 }  // namespace
 
 TsExpressionParser::TsExpressionParser(TsWorksheet* worksheet)
-    : scanner_(this), identifiers_(this), worksheet_(worksheet),
+    : worksheet_(worksheet),
       formatSettings_(&DialectFormatSettings()) {
   SyncDialectDateFormats(Workbook());
 }
@@ -107,7 +107,8 @@ void TsExpressionParser::SetDestCell(bool set, uint32_t row, uint32_t col) {
 // --- Identifiers ----------------------------------------------------------------------------
 
 TsExprIdentifierDef* TsExpressionParser::IdentifierByName(std::string_view name) const {
-  if (TsExprIdentifierDef* own = identifiers_.FindIdentifier(name)) return own;
+  if (identifiers_)
+    if (TsExprIdentifierDef* own = identifiers_->FindIdentifier(name)) return own;
   TsBuiltInExpressionManager& builtins = BuiltinIdentifiers();
   auto visible = [this](TsBuiltInExprIdentifierDef* d) {
     return d && BuiltIns.Contains(d->Category) ? d : nullptr;
@@ -128,20 +129,35 @@ void TsExpressionParser::AddDefinedNames() {
   if (!worksheet_) return;
   const TsDefinedNames& own = worksheet_->DefinedNames;
   for (int32_t i = 0; i < own.Count(); ++i)
-    if (identifiers_.IndexOfIdentifier(own.Item(i).Name) < 0)
-      identifiers_.AddVariable(own.Item(i).Name, own.Item(i).Range);
+    if (Identifiers().IndexOfIdentifier(own.Item(i).Name) < 0)
+      Identifiers().AddVariable(own.Item(i).Name, own.Item(i).Range);
   if (TsWorkbook* book = Workbook()) {
     for (int32_t i = 0; i < book->DefinedNames.Count(); ++i) {
       const TsDefinedName& n = book->DefinedNames.Item(i);
-      if (identifiers_.IndexOfIdentifier(n.Name) < 0) identifiers_.AddVariable(n.Name, n.Range);
+      if (Identifiers().IndexOfIdentifier(n.Name) < 0) Identifiers().AddVariable(n.Name, n.Range);
     }
   }
 }
 
 // --- Expression text ------------------------------------------------------------------------
 
+namespace {
+// The scanner lives only while a text is parsed: a parser holding a tree does not need it.
+class TsScannerScope {
+ public:
+  explicit TsScannerScope(std::unique_ptr<TsExpressionScanner>& scanner) : scanner_(scanner) {}
+  ~TsScannerScope() { scanner_.reset(); }
+  TsScannerScope(const TsScannerScope&) = delete;
+  TsScannerScope& operator=(const TsScannerScope&) = delete;
+
+ private:
+  std::unique_ptr<TsExpressionScanner>& scanner_;
+};
+}  // namespace
+
 void TsExpressionParser::SetExpression(std::string_view text, TsFormulaDialect dialect) {
   if (dialect == fdExcelR1C1) throw ETabulo(msg::kUseR1C1Expression);
+  TsScannerScope scanner(scanner_);
   StartExpression(text, dialect);
   if (text.empty()) return;
   // A NUL byte would read as the end of the text and leave the rest of it unread.
@@ -155,6 +171,7 @@ void TsExpressionParser::SetExpression(std::string_view text, TsFormulaDialect d
 }
 
 void TsExpressionParser::SetUnreadableExpression(std::string_view text, TsFormulaDialect dialect) {
+  TsScannerScope scanner(scanner_);
   StartExpression(text, fdExcelA1);
   root_ = std::make_unique<TsUnreadableExprNode>(this, std::string(text), dialect);
 }
@@ -165,13 +182,14 @@ void TsExpressionParser::StartExpression(std::string_view& text, TsFormulaDialec
   has3DRange_ = false;
   nesting_ = 0;
   SetDialect(dialect);
-  scanner_.SetSource(text);
+  scanner_ = std::make_unique<TsExpressionScanner>(this);
+  scanner_->SetSource(text);
 }
 
 void TsExpressionParser::CheckEndOfExpression() {
   if (Current() != tkEndOfFormula)
-    throw EExprParser(fmt::sprintf(msg::kBadlyTerminated, static_cast<int>(scanner_.Pos()),
-                                   scanner_.Token()));
+    throw EExprParser(fmt::sprintf(msg::kBadlyTerminated, static_cast<int>(scanner_->Pos()),
+                                   scanner_->Token()));
 }
 
 std::string TsExpressionParser::Expression(TsFormulaDialect dialect) {
@@ -191,6 +209,7 @@ std::string TsExpressionParser::Expression(TsFormulaDialect dialect) {
 }
 
 void TsExpressionParser::SetR1C1Expression(std::string_view text, uint32_t row, uint32_t col) {
+  TsScannerScope scanner(scanner_);
   SetSourceCell(true, row, col);
   SetDestCell(true, row, col);
   try {
@@ -284,15 +303,15 @@ void TsExpressionParser::EvaluateInto(TsExpressionResult& result) {
 // --- Grammar --------------------------------------------------------------------------------
 
 std::string TsExpressionParser::TokenTextForMessage() const {
-  if (scanner_.TokenKind() == tkEndOfFormula || scanner_.Token().empty())
+  if (scanner_->TokenKind() == tkEndOfFormula || scanner_->Token().empty())
     return msg::kEndOfFormula;
-  return scanner_.Token();
+  return scanner_->Token();
 }
 
 TsExprNodePtr TsExpressionParser::Finish(TsExprNodePtr node) {
   if (node->Depth > kMaxTreeDepth)
     throw EExprParser(fmt::sprintf(msg::kNestingTooDeep, static_cast<int>(kMaxTreeDepth),
-                                   static_cast<int>(scanner_.Pos())));
+                                   static_cast<int>(scanner_->Pos())));
   return node;
 }
 
@@ -310,7 +329,7 @@ TsExprNodePtr TsExpressionParser::Level1() {
       op != tkLessEqual && op != tkGreaterEqual)
     return left;
   NextToken();
-  ExpectOperand(scanner_);
+  ExpectOperand(*scanner_);
   TsExprNodePtr right = Level2();
   TsExprNodePtr node;
   switch (op) {
@@ -329,7 +348,7 @@ TsExprNodePtr TsExpressionParser::Level2() {
   TsExprNodePtr left = Level3();
   while (Current() == tkConcat) {
     NextToken();
-    ExpectOperand(scanner_);
+    ExpectOperand(*scanner_);
     TsExprNodePtr right = Level3();
     left = Finish(std::make_unique<TsConcatExprNode>(this, std::move(left), std::move(right)));
   }
@@ -341,7 +360,7 @@ TsExprNodePtr TsExpressionParser::Level3() {
   while (Current() == tkPlus || Current() == tkMinus) {
     bool plus = Current() == tkPlus;
     NextToken();
-    ExpectOperand(scanner_);
+    ExpectOperand(*scanner_);
     TsExprNodePtr right = Level4();
     if (plus)
       left = Finish(std::make_unique<TsAddExprNode>(this, std::move(left), std::move(right)));
@@ -382,7 +401,7 @@ TsExprNodePtr TsExpressionParser::Level6() {
     signs.push_back(Current() == tkMinus);
     if (signs.size() > kMaxTreeDepth)
       throw EExprParser(fmt::sprintf(msg::kNestingTooDeep, static_cast<int>(kMaxTreeDepth),
-                                     static_cast<int>(scanner_.Pos())));
+                                     static_cast<int>(scanner_->Pos())));
     NextToken();
   }
   TsExprNodePtr node = RefUnion();
@@ -402,7 +421,7 @@ TsExprNodePtr TsExpressionParser::RefUnion() {
   TsExprNodePtr node = RefIntersection();
   while (Current() == tkUnion) {
     NextToken();
-    ExpectOperand(scanner_);
+    ExpectOperand(*scanner_);
     TsExprNodePtr right = RefIntersection();
     node = Finish(std::make_unique<TsUnionExprNode>(this, std::move(node), std::move(right)));
   }
@@ -412,7 +431,7 @@ TsExprNodePtr TsExpressionParser::RefUnion() {
 // A blank between two references ("A1:C3 B2:D4"), "!" in OpenDocument formulas.
 bool TsExpressionParser::AtIntersection() const {
   if (Current() == tkIntersect) return true;
-  if (dialect_ == fdOpenDocument || !scanner_.SpaceBefore()) return false;
+  if (dialect_ == fdOpenDocument || !scanner_->SpaceBefore()) return false;
   // An error literal too: a reference to a sheet that does not exist prints as #REF!, and the
   // text must read back ("A1:A3 #REF!" gives #REF!).
   return Current() == tkCellRef || Current() == tkStructuredRef || Current() == tkIdentifier ||
@@ -423,7 +442,7 @@ TsExprNodePtr TsExpressionParser::RefIntersection() {
   TsExprNodePtr node = RefRange();
   while (AtIntersection()) {
     if (Current() == tkIntersect) NextToken();
-    ExpectOperand(scanner_);
+    ExpectOperand(*scanner_);
     TsExprNodePtr right = RefRange();
     node = Finish(std::make_unique<TsIntersectExprNode>(this, std::move(node), std::move(right)));
   }
@@ -434,13 +453,13 @@ TsExprNodePtr TsExpressionParser::RefIntersection() {
 TsExprNodePtr TsExpressionParser::RefRange() {
   if (Current() == tkAt) {
     NextToken();
-    ExpectOperand(scanner_);
+    ExpectOperand(*scanner_);
     return Finish(std::make_unique<TsSingleExprNode>(this, RefRange()));
   }
   TsExprNodePtr node = Level7();
   while (Current() == tkColon) {
     NextToken();
-    ExpectOperand(scanner_);
+    ExpectOperand(*scanner_);
     TsExprNodePtr right = Level7();
     node = Finish(std::make_unique<TsRangeOpExprNode>(this, std::move(node), std::move(right)));
   }
@@ -451,19 +470,19 @@ TsExprNodePtr TsExpressionParser::RefRange() {
 // "(A1:B2,C3)".
 TsExprNodePtr TsExpressionParser::Level7() {
   if (Current() != tkLeftParen) return Primary();
-  TsNestingGuard guard(nesting_, scanner_.Pos());
+  TsNestingGuard guard(nesting_, scanner_->Pos());
   NextToken();
   TsExprNodePtr inner = Level1();
   bool isUnion = false;
   while (Current() == tkListSeparator && dialect_ != fdOpenDocument) {
     NextToken();
-    ExpectOperand(scanner_);
+    ExpectOperand(*scanner_);
     TsExprNodePtr right = Level1();
     inner = Finish(std::make_unique<TsUnionExprNode>(this, std::move(inner), std::move(right)));
     isUnion = true;
   }
   if (Current() != tkRightParen)
-    throw EExprParser(fmt::sprintf(msg::kExpectedRightBracket, static_cast<int>(scanner_.Pos()),
+    throw EExprParser(fmt::sprintf(msg::kExpectedRightBracket, static_cast<int>(scanner_->Pos()),
                                    TokenTextForMessage()));
   NextToken();
   if (isUnion || dynamic_cast<TsUnionExprNode*>(inner.get())) return inner;  // prints its own parentheses
@@ -480,7 +499,7 @@ TsExprNodePtr TsExpressionParser::Primary() {
       node = ReferenceNode();
       break;
     case tkStructuredRef:
-      node = std::make_unique<TsStructuredRefExprNode>(this, scanner_.StructRef);
+      node = std::make_unique<TsStructuredRefExprNode>(this, scanner_->StructRef);
       break;
     case tkIdentifier:
       return IdentifierNode();  // reads its own next token
@@ -488,8 +507,8 @@ TsExprNodePtr TsExpressionParser::Primary() {
       node = ArrayConstantNode();
       break;
     default:
-      throw EExprParser(fmt::sprintf(msg::kUnknownToken, static_cast<int>(scanner_.Pos()),
-                                     scanner_.Token()));
+      throw EExprParser(fmt::sprintf(msg::kUnknownToken, static_cast<int>(scanner_->Pos()),
+                                     scanner_->Token()));
   }
   NextToken();
   return node;
@@ -497,7 +516,7 @@ TsExprNodePtr TsExpressionParser::Primary() {
 
 TsExprNodePtr TsExpressionParser::ConstantNode() {
   TsExpressionResult v;
-  const std::string& t = scanner_.Token();
+  const std::string& t = scanner_->Token();
   switch (Current()) {
     case tkNumber: {
       int64_t i;
@@ -544,7 +563,7 @@ TsExprNodePtr TsExpressionParser::ArrayConstantNode() {
       rows.emplace_back();
       NextToken();
     } else {
-      throw EExprParser(fmt::sprintf(msg::kExpectedRightBrace, static_cast<int>(scanner_.Pos()),
+      throw EExprParser(fmt::sprintf(msg::kExpectedRightBrace, static_cast<int>(scanner_->Pos()),
                                      TokenTextForMessage()));
     }
   }
@@ -552,7 +571,7 @@ TsExprNodePtr TsExpressionParser::ArrayConstantNode() {
   auto array = std::make_shared<TsArrayValue>(static_cast<uint32_t>(rows.size()), static_cast<uint32_t>(cols));
   for (size_t i = 0; i < rows.size(); ++i) {
     if (rows[i].size() != cols)
-      throw EExprParser(fmt::sprintf(msg::kArrayRowsDiffer, static_cast<int>(scanner_.Pos())));
+      throw EExprParser(fmt::sprintf(msg::kArrayRowsDiffer, static_cast<int>(scanner_->Pos())));
     for (size_t j = 0; j < cols; ++j) array->At(uint32_t(i), uint32_t(j)) = std::move(rows[i][j]);
   }
   TsExpressionResult v;
@@ -571,19 +590,19 @@ TsArrayItem TsExpressionParser::ArrayItem() {
   switch (Current()) {
     case tkNumber: {
       TsExprNodePtr c = ConstantNode();
-      const TsExpressionResult& v = static_cast<TsConstExprNode&>(*c).Value;
+      const TsConstValue& v = static_cast<TsConstExprNode&>(*c).Value;
       double x = v.ResultType == rtInteger ? static_cast<double>(v.IntValue) : v.FloatValue;
       item = TsArrayItem::OfNumber(minus ? -x : x);
       break;
     }
     case tkString: case tkTrue: case tkFalse: case tkErrorLiteral: {
-      if (minus) throw EExprParser(fmt::sprintf(msg::kArrayValueExpected, static_cast<int>(scanner_.Pos()), TokenTextForMessage()));
+      if (minus) throw EExprParser(fmt::sprintf(msg::kArrayValueExpected, static_cast<int>(scanner_->Pos()), TokenTextForMessage()));
       TsExprNodePtr c = ConstantNode();
-      item = ResultToItem(static_cast<TsConstExprNode&>(*c).Value);
+      item = ResultToItem(static_cast<TsConstExprNode&>(*c).Value.ToResult());
       break;
     }
     default:
-      throw EExprParser(fmt::sprintf(msg::kArrayValueExpected, static_cast<int>(scanner_.Pos()),
+      throw EExprParser(fmt::sprintf(msg::kArrayValueExpected, static_cast<int>(scanner_->Pos()),
                                      TokenTextForMessage()));
   }
   NextToken();
@@ -591,7 +610,7 @@ TsArrayItem TsExpressionParser::ArrayItem() {
 }
 
 TsExprNodePtr TsExpressionParser::ReferenceNode() {
-  const TsExpressionScanner& s = scanner_;
+  const TsExpressionScanner& s = *scanner_;
   bool isRange = !s.RefSheet2.empty() || s.RefRow2 != UNASSIGNED_ROW_COL_INDEX ||
                  s.RefCol2 != UNASSIGNED_ROW_COL_INDEX;
   if (!isRange)
@@ -603,8 +622,8 @@ TsExprNodePtr TsExpressionParser::ReferenceNode() {
 }
 
 TsExprNodePtr TsExpressionParser::IdentifierNode() {
-  std::string name = scanner_.Token();
-  bool call = scanner_.FollowedByParen();
+  std::string name = scanner_->Token();
+  bool call = scanner_->FollowedByParen();
   if (call && UpperName(name) == "_XLFN.SINGLE") {
     TsExprArgumentArray args = ParseArguments(nullptr);
     if (args.size() != 1) throw EExprParser(fmt::sprintf(msg::kInvalidArgCount, name));
@@ -658,7 +677,7 @@ void TsExpressionParser::MarkLetParameters(TsExprArgumentArray& args) {
 // arguments is accepted.
 TsExprArgumentArray TsExpressionParser::ParseArguments(const TsExprIdentifierDef* def) {
   auto rightBracketError = [this]() {
-    return EExprParser(fmt::sprintf(msg::kExpectedRightBracket, static_cast<int>(scanner_.Pos()),
+    return EExprParser(fmt::sprintf(msg::kExpectedRightBracket, static_cast<int>(scanner_->Pos()),
                                     TokenTextForMessage()));
   };
   int count = def ? def->ArgumentCount() : -1;
@@ -666,9 +685,9 @@ TsExprArgumentArray TsExpressionParser::ParseArguments(const TsExprIdentifierDef
   size_t absCount = static_cast<size_t>(count < 0 ? -count : count);
   if (!def) absCount = 0;
   if (NextToken() != tkLeftParen)
-    throw EExprParser(fmt::sprintf(msg::kExpectedLeftBracket, static_cast<int>(scanner_.Pos()),
+    throw EExprParser(fmt::sprintf(msg::kExpectedLeftBracket, static_cast<int>(scanner_->Pos()),
                                    TokenTextForMessage()));
-  TsNestingGuard guard(nesting_, scanner_.Pos());
+  TsNestingGuard guard(nesting_, scanner_->Pos());
   TsExprArgumentArray args;
   if (count == 0) {
     if (NextToken() != tkRightParen) throw rightBracketError();
@@ -688,7 +707,7 @@ TsExprArgumentArray TsExpressionParser::ParseArguments(const TsExprIdentifierDef
       args[i++] = Level1();
       bool optional = def && def->IsOptionalArgument(static_cast<int>(i) + 1);
       if (!optional && Current() != tkListSeparator && i < absCount)
-        throw EExprParser(fmt::sprintf(msg::kExpectedComma, static_cast<int>(scanner_.Pos()),
+        throw EExprParser(fmt::sprintf(msg::kExpectedComma, static_cast<int>(scanner_->Pos()),
                                        TokenTextForMessage()));
     }
     if (!variable && i == absCount) break;

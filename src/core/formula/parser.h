@@ -56,7 +56,11 @@ class TsExpressionParser : public TsParsedFormula {
   bool IterateNodes(const TsExprNodeVisitor& visit) { return root_ && root_->IterateNodes(visit); }
   uint32_t TreeDepth() const { return root_ ? root_->Depth : 0; }
 
-  TsExprIdentifierDefs& Identifiers() { return identifiers_; }
+  // Created on first use: most formulas have no definitions of their own.
+  TsExprIdentifierDefs& Identifiers() {
+    if (!identifiers_) identifiers_ = std::make_unique<TsExprIdentifierDefs>(this);
+    return *identifiers_;
+  }
   // True while the tree is evaluated in array mode (see formula/arrays.h): the whole of an array
   // formula, and the arguments of parameters that take arrays.
   bool ArrayMode = false;
@@ -145,12 +149,12 @@ class TsExpressionParser : public TsParsedFormula {
   TsExprNodePtr Finish(TsExprNodePtr node);  // depth check
   void CheckEndOfExpression();
   std::string TokenTextForMessage() const;
-  TsTokenKind NextToken() { return scanner_.GetToken(); }
-  TsTokenKind Current() const { return scanner_.TokenKind(); }
+  TsTokenKind NextToken() { return scanner_->GetToken(); }
+  TsTokenKind Current() const { return scanner_->TokenKind(); }
 
-  TsExpressionScanner scanner_;
+  std::unique_ptr<TsExpressionScanner> scanner_;  // while a text is parsed
   TsExprNodePtr root_;
-  TsExprIdentifierDefs identifiers_;
+  std::unique_ptr<TsExprIdentifierDefs> identifiers_;
   TsWorksheet* worksheet_;
   TsFormulaDialect dialect_ = fdExcelA1;
   bool hasSource_ = false, hasDest_ = false;
@@ -165,6 +169,7 @@ class TsSpreadsheetParser : public TsExpressionParser {
  public:
   explicit TsSpreadsheetParser(TsWorksheet* worksheet) : TsExpressionParser(worksheet) {
     BuiltIns = kAllBuiltInCategories;
+    engineTree_ = true;
   }
 };
 

@@ -45,6 +45,12 @@ enum TsFormulaDialect : uint8_t { fdExcelA1, fdExcelR1C1, fdOpenDocument, fdLoca
 class TsParsedFormula {
  public:
   virtual ~TsParsedFormula() = default;
+  // Set by the engine's own parser class, so that the engine finds its trees without a
+  // dynamic cast on every evaluation.
+  bool IsEngineTree() const { return engineTree_; }
+
+ protected:
+  bool engineTree_ = false;
 };
 
 // A formula record's parsed expression. Formulas of one group (the same relative form, such as a

@@ -77,12 +77,49 @@ uint32_t TsRowColIndex::LeafFor(uint64_t key) const {
   return it == firstKeys_.begin() ? 0 : static_cast<uint32_t>(it - firstKeys_.begin() - 1);
 }
 
+uint32_t TsRowColIndex::LeafNear(uint64_t key) const {
+  const uint32_t h = hintLeaf_.load(std::memory_order_relaxed);
+  const size_t n = firstKeys_.size();
+  if (h < n && firstKeys_[h] <= key && (h + 1 == n || key < firstKeys_[h + 1])) return h;
+  const uint32_t leaf = LeafFor(key);
+  hintLeaf_.store(leaf, std::memory_order_relaxed);
+  return leaf;
+}
+
+namespace {
+// Entries on either side of the previous slot searched before the whole leaf.
+constexpr uint32_t kSlotWindow = 8;
+}  // namespace
+
+uint32_t TsRowColIndex::SlotNear(const TLeaf* leaf, uint32_t leafIndex, uint64_t key) const {
+  const uint64_t* keys = leaf->Keys();
+  const uint32_t count = leaf->Count;
+  uint32_t lo = 0, hi = count;
+  if (hintLeaf_.load(std::memory_order_relaxed) == leafIndex) {
+    const uint32_t s = hintSlot_.load(std::memory_order_relaxed);
+    if (s < count) {
+      const uint32_t a = s > kSlotWindow ? s - kSlotWindow : 0;
+      const uint32_t b = std::min(count, s + kSlotWindow + 1);
+      // The window holds the answer when its first key is below key and key is not past its
+      // last one (or the window reaches the end of the leaf).
+      if ((a == 0 || keys[a - 1] < key) && (b == count || keys[b - 1] >= key)) {
+        lo = a;
+        hi = b;
+      }
+    }
+  }
+  const auto slot = static_cast<uint32_t>(std::lower_bound(keys + lo, keys + hi, key) - keys);
+  hintLeaf_.store(leafIndex, std::memory_order_relaxed);
+  hintSlot_.store(slot, std::memory_order_relaxed);
+  return slot;
+}
+
 void* TsRowColIndex::Find(uint64_t key) const {
   if (count_ == 0) return nullptr;
-  const TLeaf* leaf = leaves_[LeafFor(key)];
-  const uint64_t* keys = leaf->Keys();
-  const uint64_t* it = std::lower_bound(keys, keys + leaf->Count, key);
-  return it != keys + leaf->Count && *it == key ? leaf->Recs()[it - keys] : nullptr;
+  const uint32_t leafIndex = LeafNear(key);
+  const TLeaf* leaf = leaves_[leafIndex];
+  const uint32_t slot = SlotNear(leaf, leafIndex, key);
+  return slot < leaf->Count && leaf->Keys()[slot] == key ? leaf->Recs()[slot] : nullptr;
 }
 
 void** TsRowColIndex::FindOrInsert(uint64_t key, bool& inserted) {
@@ -98,10 +135,10 @@ void** TsRowColIndex::FindOrInsert(uint64_t key, bool& inserted) {
       return InsertAt(static_cast<uint32_t>(leaves_.size() - 1), last->Count, key);
     }
   }
-  uint32_t leafIndex = LeafFor(key);
+  uint32_t leafIndex = LeafNear(key);
   TLeaf* leaf = leaves_[leafIndex];
   const uint64_t* keys = leaf->Keys();
-  auto slot = static_cast<uint32_t>(std::lower_bound(keys, keys + leaf->Count, key) - keys);
+  const uint32_t slot = SlotNear(leaf, leafIndex, key);
   if (slot < leaf->Count && keys[slot] == key) {
     inserted = false;
     return leaf->Recs() + slot;

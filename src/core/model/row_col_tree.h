@@ -10,6 +10,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -91,6 +92,10 @@ class TsRowColIndex {
   // Calls f(rec) for every record in key order.
   template <class F>
   void ForEach(F f) const;
+  // Calls f(key, rec) for every record inside the rectangle, in key order, until f returns false;
+  // false when stopped. Walks the leaves directly (no enumerator state).
+  template <class F>
+  bool ForEachInRange(uint32_t row1, uint32_t col1, uint32_t row2, uint32_t col2, F f) const;
 
   // The smallest and largest row and column over all keys; false when empty.
   bool Bounds(uint32_t& firstRow, uint32_t& firstCol, uint32_t& lastRow, uint32_t& lastCol) const;
@@ -118,6 +123,10 @@ class TsRowColIndex {
   TLeaf* LeafFromLargeBlock();
 
   uint32_t LeafFor(uint64_t key) const;  // leaf whose range holds key (0 for smaller keys)
+  // LeafFor and the key's slot there (the first entry >= key), starting from the place of the
+  // previous search: calculation reads cells close to each other, mostly in one leaf.
+  uint32_t LeafNear(uint64_t key) const;
+  uint32_t SlotNear(const TLeaf* leaf, uint32_t leafIndex, uint64_t key) const;
   void** InsertAt(uint32_t leafIndex, uint32_t slot, uint64_t key);
   void SplitLeaf(uint32_t leafIndex, uint32_t keep);
   void RemoveAt(uint32_t leafIndex, uint32_t slot);
@@ -130,6 +139,10 @@ class TsRowColIndex {
   std::vector<void*> blocks_;
   size_t blockLeavesUsed_ = 0;  // leaves handed out from the last block
   TLeaf* freeBlockLeaves_ = nullptr;
+  // Where the last search ended; only a hint, checked before use. Relaxed atomics keep
+  // concurrent readers well defined.
+  mutable std::atomic<uint32_t> hintLeaf_{0};
+  mutable std::atomic<uint32_t> hintSlot_{0};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -217,6 +230,13 @@ class TsRowColAVLTree {
   void Clear();
   T* GetFirst() const;
   T* GetLast() const;
+  // Calls f(rec) for every record inside the rectangle in row-major order until f returns false;
+  // false when stopped. Cheaper than a range enumerator for long ranges.
+  template <class F>
+  bool ForEachInRange(uint32_t row1, uint32_t col1, uint32_t row2, uint32_t col2, F f) const {
+    return index_.ForEachInRange(row1, col1, row2, col2,
+                                 [&f](uint64_t, void* rec) { return f(static_cast<T*>(rec)); });
+  }
   // The smallest and largest row and column of the records; false when there are none. Reads
   // only the index, a fraction of the memory of the records.
   bool GetBounds(uint32_t& firstRow, uint32_t& firstCol, uint32_t& lastRow,

@@ -38,6 +38,44 @@ void TsRowColIndex::ForEach(F f) const {
   }
 }
 
+template <class F>
+bool TsRowColIndex::ForEachInRange(uint32_t row1, uint32_t col1, uint32_t row2, uint32_t col2,
+                                   F f) const {
+  if (count_ == 0 || row1 > row2 || col1 > col2) return true;
+  const uint64_t last = MakeKey(row2, col2);
+  TPos pos = LowerBound(MakeKey(row1, col1));
+  while (pos != kNone) {
+    const TLeaf* leaf = leaves_[pos.Leaf];
+    const uint64_t* keys = leaf->Keys();
+    void* const* recs = leaf->Recs();
+    const uint32_t count = leaf->Count;
+    uint32_t slot = pos.Slot;
+    uint64_t skipTo = 0;
+    while (slot < count) {
+      const uint64_t key = keys[slot];
+      if (key > last) return true;
+      const uint32_t col = KeyCol(key);
+      if (col >= col1 && col <= col2) {
+        if (!f(key, recs[slot])) return false;
+        ++slot;
+        continue;
+      }
+      // Outside the columns: on to the range's first column in this row or the next one (key
+      // <= last puts the row below row2 when the column is past col2).
+      skipTo = col < col1 ? MakeKey(KeyRow(key), col1) : MakeKey(KeyRow(key) + 1, col1);
+      slot = static_cast<uint32_t>(std::lower_bound(keys + slot, keys + count, skipTo) - keys);
+      if (slot == count) break;
+      skipTo = 0;
+    }
+    if (skipTo != 0) {
+      pos = LowerBound(skipTo);
+    } else {
+      pos = pos.Leaf + 1 < leaves_.size() ? TPos{pos.Leaf + 1, 0} : kNone;
+    }
+  }
+  return true;
+}
+
 // --- TsRecordPool ----------------------------------------------------------------------------
 
 template <class T>

@@ -229,5 +229,29 @@ TEST(EvaluationTest, ConversionsNeverOverflow) {
   EXPECT_EQ(ResultToInt(r), 0);
 }
 
+// Numbers as formulas print them: whole numbers as digits up to 15 of them, others with 15
+// significant digits and a short exponent.
+TEST(EvaluationTest, NumbersPrintWithFifteenSignificantDigits) {
+  const std::pair<double, const char*> cases[] = {
+      {0.0, "0"},
+      {-0.0, "0"},
+      {1, "1"},
+      {-7, "-7"},
+      {2.5, "2.5"},
+      {-0.125, "-0.125"},
+      {123456789012345, "123456789012345"},
+      {-999999999999999, "-999999999999999"},
+      {1e15, "1E+15"},
+      {1234567890123456, "1.23456789012346E+15"},
+      {1e20, "1E+20"},
+      {1e-7, "1E-7"},
+      {0.1 + 0.2, "0.3"},
+      {1.0 / 3, "0.333333333333333"},
+  };
+  for (const auto& [x, text] : cases) EXPECT_EQ(FloatToGeneralText(x), text) << x;
+  EXPECT_EQ(FloatToGeneralText(2.5, ','), "2,5");
+  EXPECT_EQ(FloatToGeneralText(42, ','), "42");
+}
+
 }  // namespace
 }  // namespace cellora

@@ -188,7 +188,74 @@ TEST(RowColTree, EnumeratorsAgreeWithBruteForceOverManyLeaves) {
       EXPECT_EQ(Visit(TsCellEnumerator(cells, r1, c1, r2, c2, reverse)),
                 Expected(oracle, r1, c1, r2, c2, reverse));
     }
+    // The direct walk over a rectangle, whole and stopped after a few records.
+    const uint32_t top = std::min(r1, r2), bottom = std::max(r1, r2);
+    const uint32_t left = std::min(c1, c2), right = std::max(c1, c2);
+    const TKeys expected = Expected(oracle, top, left, bottom, right, false);
+    TKeys walked;
+    EXPECT_TRUE(cells.ForEachInRange(top, left, bottom, right, [&](PCell cell) {
+      walked.emplace_back(cell->Row, cell->Col);
+      return true;
+    }));
+    EXPECT_EQ(walked, expected);
+    const size_t stopAfter = i % 4;
+    walked.clear();
+    const bool whole = cells.ForEachInRange(top, left, bottom, right, [&](PCell cell) {
+      walked.emplace_back(cell->Row, cell->Col);
+      return walked.size() < stopAfter;
+    });
+    EXPECT_EQ(whole, expected.size() < stopAfter || (stopAfter == 0 && expected.empty()));
+    EXPECT_EQ(walked, TKeys(expected.begin(), expected.begin() + std::min(expected.size(),
+                                                                       std::max<size_t>(stopAfter, 1))));
   }
+}
+
+// Lookups start where the previous one ended; walks of nearby keys (present and absent), mixed
+// with insertions and deletions that split and merge leaves, find what a map finds.
+TEST(RowColTree, NearbyLookupsAgreeWithMap) {
+  std::mt19937 rng(11);
+  TsCells cells;
+  std::map<TKey, int> oracle;
+  for (uint32_t r = 0; r < 3000; ++r)
+    for (uint32_t c = 0; c < 4; ++c)
+      if (rng() % 5 != 0) {
+        cells.AddCell(r, c)->NumberValue = r * 4 + c;
+        oracle[{r, c}] = static_cast<int>(r * 4 + c);
+      }
+  uint32_t row = 1500, col = 2;
+  for (int step = 0; step < 40000; ++step) {
+    // Mostly small moves, sometimes a jump.
+    if (rng() % 50 == 0) row = rng() % 3100;
+    else row = static_cast<uint32_t>(std::max<int64_t>(0, int64_t{row} + int64_t(rng() % 7) - 3));
+    col = rng() % 6;
+    const TKey k{row, col};
+    switch (rng() % 10) {
+      case 0: {
+        bool added = false;
+        PCell cell = cells.FindOrAdd(row, col, added);
+        ASSERT_EQ(added, !oracle.count(k));
+        if (added) {
+          cell->NumberValue = -step;
+          oracle[k] = -step;
+        }
+        ASSERT_EQ(cell->NumberValue, oracle[k]);
+        break;
+      }
+      case 1:
+        cells.DeleteCell(row, col);
+        oracle.erase(k);
+        break;
+      default: {
+        PCell found = cells.FindCell(row, col);
+        auto it = oracle.find(k);
+        ASSERT_EQ(found != nullptr, it != oracle.end()) << row << "," << col;
+        if (found) {
+          ASSERT_EQ(found->NumberValue, it->second);
+        }
+      }
+    }
+  }
+  ASSERT_EQ(cells.Count(), oracle.size());
 }
 
 TEST(RowColTree, DeleteRowOrCol) {

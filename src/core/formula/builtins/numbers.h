@@ -80,14 +80,22 @@ bool ForEachNumber(const TsExprParameterArray& args, TsExpressionResult& result,
         for (int32_t s = rg.Sheet1; s <= rg.Sheet2; ++s) {
           TsWorksheet* sheet = SheetOfIndex(a, s);
           if (!sheet) return MakeErrorResult(result, errIllegalRef), false;
-          for (TCell* cell : sheet->Cells.GetRangeEnumerator(rg.Row1, rg.Col1, rg.Row2, rg.Col2)) {
-            double x;
-            bool use;
-            TsErrorValue e;
-            if (!detail::NumberOfCell(*sheet, *cell, rules, x, use, e))
-              return MakeErrorResult(result, e), false;
-            if (use) f(x);
-          }
+          // Number cells need no rule unless rows or subtotals are to be skipped.
+          const bool plain = !rules.SkipHiddenRows && !rules.SkipSubtotals;
+          TsErrorValue error = errOK;
+          const bool done = sheet->Cells.ForEachInRange(
+              rg.Row1, rg.Col1, rg.Row2, rg.Col2, [&](const TCell* cell) {
+                if (plain && cell->ContentType == cctNumber) {
+                  f(cell->NumberValue);
+                  return true;
+                }
+                double x;
+                bool use;
+                if (!detail::NumberOfCell(*sheet, *cell, rules, x, use, error)) return false;
+                if (use) f(x);
+                return true;
+              });
+          if (!done) return MakeErrorResult(result, error), false;
         }
         break;
       }

@@ -93,8 +93,10 @@ void FnCount(TResult& result, const TArgs& args) {
       const TsCellRange3d& rg = a.CellRange;
       for (int32_t s = rg.Sheet1; s <= rg.Sheet2; ++s)
         if (TsWorksheet* sheet = SheetOfIndex(a, s))
-          for (TCell* cell : sheet->Cells.GetRangeEnumerator(rg.Row1, rg.Col1, rg.Row2, rg.Col2))
+          sheet->Cells.ForEachInRange(rg.Row1, rg.Col1, rg.Row2, rg.Col2, [&n](const TCell* cell) {
             n += cell->ContentType == cctNumber || cell->ContentType == cctDateTime;
+            return true;
+          });
       continue;
     }
     if (a.ResultType == rtArray && a.Array) {
@@ -118,8 +120,10 @@ void FnCountA(TResult& result, const TArgs& args) {
       const TsCellRange3d& rg = a.CellRange;
       for (int32_t s = rg.Sheet1; s <= rg.Sheet2; ++s)
         if (TsWorksheet* sheet = SheetOfIndex(a, s))
-          for (TCell* cell : sheet->Cells.GetRangeEnumerator(rg.Row1, rg.Col1, rg.Row2, rg.Col2))
+          sheet->Cells.ForEachInRange(rg.Row1, rg.Col1, rg.Row2, rg.Col2, [&n](const TCell* cell) {
             n += cell->ContentType != cctEmpty;
+            return true;
+          });
       continue;
     }
     if (a.ResultType == rtArray && a.Array) {
