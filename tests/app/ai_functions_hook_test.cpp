@@ -108,8 +108,9 @@ TEST_F(AIFunctionsHookTest, RecalculatingASelectedRangeAsksOnlyForItsAICells) {
   ASSERT_EQ(Sheet().ReadAsText(0, 2), "Deferred");
   ASSERT_TRUE(server_.Requests().empty());
 
-  server_.Enqueue(OllamaStream({"{\"result\": \"Paris\"}"}));
-  server_.Enqueue(OllamaStream({"{\"result\": \"Tokyo\"}"}));
+  // Slow enough to be on their way when the command reports, however loaded the machine.
+  server_.Enqueue(SlowLocal("Paris", 400));
+  server_.Enqueue(SlowLocal("Tokyo", 400));
   TsWorksheetGrid& grid = *form_->WorksheetGrid;
   form_->RecalculateSelectedRange(
       TGridRect{grid.SheetToGrid(2), grid.SheetToGrid(0), grid.SheetToGrid(2), grid.SheetToGrid(2)});
@@ -243,7 +244,7 @@ TEST_F(AIFunctionsHookTest, StaleCellsAreMarkedAndAskedAgainAlone) {
   EXPECT_EQ(image.pixelColor(corner), QColor(0xF0, 0x90, 0x00));
   EXPECT_NE(image.pixelColor(other), QColor(0xF0, 0x90, 0x00));
 
-  server_.Enqueue(OllamaStream({"{\"result\": \"Madrid\"}"}));
+  server_.Enqueue(SlowLocal("Madrid", 400));  // on its way when the command reports
   form_->AcRecalculateStaleAICells->trigger();
   SettleAI();
   EXPECT_EQ(Sheet().ReadAsText(0, 2), "Madrid");

@@ -130,9 +130,7 @@ void TAIRequestQueue::SetResultCallback(std::function<void()> callback) {
 bool TAIRequestQueue::Enqueue(TAIRequest request) {
   {
     std::lock_guard lock(mutex_);
-    if (running_.contains(request.Key)) return false;
-    if (std::any_of(queued_.begin(), queued_.end(), [&](const TJob& job) { return job.Request.Key == request.Key; }))
-      return false;
+    if (PendingLocked(request.Key)) return false;
     queued_.push_back({std::move(request), std::make_shared<std::atomic<bool>>(false)});
     ++progress_.Queued;
     // Enough workers for every request that may run now, never more than the limits allow.
@@ -147,8 +145,16 @@ bool TAIRequestQueue::Enqueue(TAIRequest request) {
 
 bool TAIRequestQueue::IsPending(const std::string& key) const {
   std::lock_guard lock(mutex_);
+  return PendingLocked(key);
+}
+
+// An answer that came but was not taken yet counts too: between its arrival and its owner taking
+// it, a calculation would otherwise send the same request again.
+bool TAIRequestQueue::PendingLocked(const std::string& key) const {
   return running_.contains(key) ||
-         std::any_of(queued_.begin(), queued_.end(), [&](const TJob& job) { return job.Request.Key == key; });
+         std::any_of(queued_.begin(), queued_.end(), [&](const TJob& job) { return job.Request.Key == key; }) ||
+         std::any_of(results_.begin(), results_.end(),
+                     [&](const TAIResult& r) { return r.Key == key && !r.Response.Cancelled; });
 }
 
 bool TAIRequestQueue::TakeJob(TJob& job) {

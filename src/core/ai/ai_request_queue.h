@@ -95,7 +95,8 @@ class TAIRequestQueue {
   // Called on a worker thread after each result is stored; keep it short (post an event).
   void SetResultCallback(std::function<void()> callback);
 
-  // Queues the request unless one with the same key is queued or running; true when queued.
+  // Queues the request unless one with the same key is queued, running, or answered and not
+  // taken yet; true when queued.
   bool Enqueue(TAIRequest request);
   bool IsPending(const std::string& key) const;
 
@@ -120,6 +121,7 @@ class TAIRequestQueue {
   };
   void Work();
   bool TakeJob(TJob& job);  // with mutex_ held
+  bool PendingLocked(const std::string& key) const;  // with mutex_ held
   void Finish(TAIResult result, bool wasRunning);
 
   TClock& clock_;

@@ -126,7 +126,11 @@ TEST_F(AIRequestQueue, IdenticalRequestsAreSentOnce) {
   EXPECT_TRUE(queue.IsPending("P:France"));
   EXPECT_TRUE(queue.Enqueue(Perplexity("Spain")));
   EXPECT_FALSE(queue.Enqueue(Perplexity("Spain")));
-  const auto results = RunAll();
+  queue.WaitIdle();
+  // Answered but not taken by its owner yet: still pending, not sent again.
+  EXPECT_TRUE(queue.IsPending("P:France"));
+  EXPECT_FALSE(queue.Enqueue(Perplexity("France")));
+  const auto results = queue.TakeResults();
   EXPECT_EQ(results.size(), 2u);
   EXPECT_EQ(server.Requests().size(), 2u);
   EXPECT_FALSE(queue.IsPending("P:France"));
