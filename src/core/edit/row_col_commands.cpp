@@ -185,6 +185,7 @@ void RestoreFromLog(TsEditContext& ctx, TsWorksheet& sheet, const TsRowColEditLo
       s->DefinedNames.Assign(log.SheetNames[i]);
   sheet.SetMergedRanges(log.MergedRanges);
   sheet.Tables.Assign(log.Tables);
+  sheet.PageLayout = log.PageLayout;
   RestoreKeptState(book, log.Kept);
   for (const TsRowColEditLog::TFormulaText& f : log.ChangedFormulas) {
     TsWorksheet* s = book.GetWorksheetByIndex(f.SheetIndex);

@@ -29,13 +29,13 @@ std::string KeptKindPlural(std::string_view kind) {
   return Uncountable(kind) ? std::string(kind) : std::string(kind) + "s";
 }
 
-std::string KeptContentSummary(const TsWorkbook& book) {
+std::string KeptContentSummary(const TsWorkbook& book, bool withPageSetup) {
   std::map<std::string, size_t> counts;
   std::vector<std::string> order;
   for (const auto& part : book.Kept.Parts)
     if (!part->Stale) Count(counts, order, part->Kind);
   for (const auto& f : book.Kept.Fragments)
-    if (!f->Stale) Count(counts, order, f->Kind);
+    if (!f->Stale && (withPageSetup || f->Kind != "page setup")) Count(counts, order, f->Kind);
   for (int32_t i = 0; i < book.GetWorksheetCount(); ++i) {
     const TsKeptContent& kept = book.GetWorksheetByIndex(i)->Kept;
     if (kept.SheetPart) Count(counts, order, kept.SheetPart->Kind);
@@ -46,7 +46,7 @@ std::string KeptContentSummary(const TsWorkbook& book) {
       if (f->Kind == "page setup") pageSetup = true;
       else Count(counts, order, f->Kind);
     }
-    if (pageSetup) Count(counts, order, "page setup");
+    if (pageSetup && withPageSetup) Count(counts, order, "page setup");
   }
   std::string text;
   for (size_t i = 0; i < order.size(); ++i) {
@@ -66,7 +66,9 @@ std::vector<std::string> KeptContentLossNotes(const TsWorkbook& book, TsSpreadFo
   const int32_t source = book.Kept.SourceFormat;
   if (source < 0) return notes;
   if (format != source) {
-    std::string summary = KeptContentSummary(book);
+    // Both spreadsheet formats write page setup from the sheets' page layouts.
+    const bool pageSetupLost = format != sfOOXML && format != sfOpenDocument;
+    std::string summary = KeptContentSummary(book, pageSetupLost);
     if (!summary.empty())
       notes.push_back(fmt::sprintf(msg::kKeptContentNotStorable, summary, FormatNameOf(format)));
     return notes;

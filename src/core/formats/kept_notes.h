@@ -16,8 +16,9 @@ class TsWorkbook;
 std::string KeptKindPlural(std::string_view kind);
 
 // "3 charts, 2 pictures and page setup": the kinds of kept content that are not stale, counted.
-// Empty when there is none.
-std::string KeptContentSummary(const TsWorkbook& book);
+// Empty when there is none. Without `withPageSetup`, page setup is not counted (for formats that
+// write it from the sheets' page layouts).
+std::string KeptContentSummary(const TsWorkbook& book, bool withPageSetup = true);
 
 // One line for each loss that saving `book` as `fileName` in `format` brings: content kept from
 // another format, macros in a file that is not macro-enabled. Empty when nothing is lost.

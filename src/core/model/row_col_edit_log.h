@@ -10,6 +10,7 @@
 #include "base/types.h"
 #include "model/defined_names.h"
 #include "model/kept_content.h"
+#include "model/page_layout.h"
 #include "model/tables.h"
 
 namespace cellora {
@@ -36,6 +37,8 @@ struct TsRowColEditLog {
   std::vector<std::vector<TsDefinedName>> SheetNames;
   // The edited sheet's tables before the edit.
   std::vector<TsTable> Tables;
+  // The edited sheet's page layout before the edit (print ranges and repeated lines).
+  TsPageLayout PageLayout;
   // The edited sheet's merged ranges before the edit.
   std::vector<TsCellRange> MergedRanges;
   // The edited sheet's frozen panes, active cell and selection before the edit (deleting lines

@@ -16,6 +16,7 @@
 #include "base/types.h"
 #include "model/cells.h"
 #include "model/defined_names.h"
+#include "model/page_layout.h"
 #include "model/row_col_edit_log.h"
 #include "model/row_col_tree.h"
 #include "model/tables.h"
@@ -371,6 +372,7 @@ class TsWorksheet : public TsBasicWorksheet {
   TsComments Comments;
   TsDefinedNames DefinedNames;
   TsTables Tables;
+  TsPageLayout PageLayout;
   TsMergedCells MergedCells;
   TsHyperlinks Hyperlinks;
   TsFormulas Formulas;

@@ -193,6 +193,7 @@ void TsWorksheet::EditRowsOrCols(const TsLineShift& shift, bool isRow, TsRowColE
       log->SheetNames.push_back(workbook_->GetWorksheetByIndex(i)->DefinedNames.Items());
     for (const TsCellRange* range : MergedCells) log->MergedRanges.push_back(*range);
     log->Tables = Tables.Items();
+    log->PageLayout = PageLayout;
     log->LeftPaneWidth = LeftPaneWidth;
     log->TopPaneHeight = TopPaneHeight;
     log->ActiveCellRow = ActiveCellRow;
@@ -243,6 +244,7 @@ void TsWorksheet::EditRowsOrCols(const TsLineShift& shift, bool isRow, TsRowColE
   ResetCaches();
   ShiftTables(shift, isRow, log);
   ShiftMergedRanges(shift, isRow);
+  ShiftPageLayout(PageLayout, shift, isRow);
   ShiftView(shift, isRow);
 
   workbook_->StructureChanged();

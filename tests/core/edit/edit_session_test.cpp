@@ -68,6 +68,9 @@ void Fixture(TsEditSession& s) {
   }
   sh.WriteFormula(0, 7, "SUM(Prices[Price])");  // H1
   AddKeptContent(book);
+  sh.PageLayout.PrintRanges = {{0, 0, 6, 2}, {8, 5, 8, 6}};  // A1:C7, F9:G9
+  sh.PageLayout.RepeatedRows = {0, 1};
+  sh.PageLayout.RepeatedCols = {1, 1};
   book.SelectWorksheet(&sh);
   book.CalcFormulas();
   // AI answer records of two cells (one stale), as the AI functions leave them.
@@ -159,6 +162,8 @@ TEST(EditCommands, EachCommandUndoesAndRedoesExactly) {
       {"delete referenced row", [](TsWorkbook&) { return std::make_unique<TsDeleteLinesCommand>(0, true, 0, 1); }},
       {"delete rows with merge and comment", [](TsWorkbook&) { return std::make_unique<TsDeleteLinesCommand>(0, true, 2, 5); }},
       {"delete column", [](TsWorkbook&) { return std::make_unique<TsDeleteLinesCommand>(0, false, 0, 1); }},
+      {"delete a print range's only row", [](TsWorkbook&) { return std::make_unique<TsDeleteLinesCommand>(0, true, 8, 1); }},
+      {"delete the repeated column", [](TsWorkbook&) { return std::make_unique<TsDeleteLinesCommand>(0, false, 1, 1); }},
       {"delete two row spans", [](TsWorkbook&) { return MakeDeleteLinesCommand(0, true, {{0, 0}, {3, 4}}); }},
       {"insert two column spans", [](TsWorkbook&) { return MakeInsertLinesCommand(0, false, {{0, 0}, {2, 3}}); }},
       {"zoom", [](TsWorkbook&) { return MakeZoomCommand(0, 1.5); }},

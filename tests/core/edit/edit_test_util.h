@@ -54,6 +54,12 @@ inline std::string DumpSheet(const TsWorksheet& sheet) {
     for (const TsTableColumn& c : t.Columns) out += fmt::format(" [{}#{}]", c.Name, c.Id);
     out += "\n";
   }
+  const TsPageLayout& page = sheet.PageLayout;
+  for (const TsCellRange& r : page.PrintRanges)
+    out += "print " + GetCellRangeString(r.Row1, r.Col1, r.Row2, r.Col2) + "\n";
+  if (page.RepeatedRows.Defined() || page.RepeatedCols.Defined())
+    out += fmt::format("repeated rows {}..{} cols {}..{}\n", page.RepeatedRows.First, page.RepeatedRows.Last,
+                       page.RepeatedCols.First, page.RepeatedCols.Last);
   return out;
 }
 

@@ -258,5 +258,46 @@ TEST_F(ForeignRoundTrip, LibreOfficeSeesEveryItemOfAnEditedFileAsBefore) {
   }
 }
 
+// Page setup read from one format and written in the other: LibreOffice sees the same margins,
+// orientation, paper, headers, footers and print ranges in our file as in the original.
+TEST_F(ForeignRoundTrip, LibreOfficeSeesPageSetupCarriedToTheOtherFormat) {
+  if (!HaveSoffice()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  InstallFormulaEngine();
+  struct TCase {
+    const char* File;
+    const char* Extension;
+    TsSpreadFormatID Target;
+    const char* TargetExtension;
+  };
+  const TCase cases[] = {{"openpyxl.xlsx", ".xlsx", sfOpenDocument, ".ods"},
+                         {"libreoffice.xlsx", ".xlsx", sfOpenDocument, ".ods"},
+                         {"libreoffice.ods", ".ods", sfOOXML, ".xlsx"}};
+  std::string files;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string original = Path("original" + std::to_string(i) + cases[i].Extension);
+    std::filesystem::copy_file(DataFile(cases[i].File), original);
+    TsWorkbook book;
+    ReadFromFile(book, original);
+    const std::string ours = Path("crossed" + std::to_string(i) + cases[i].TargetExtension);
+    WriteToFile(book, ours, cases[i].Target, true);
+    files += " '" + original + "' '" + ours + "'";
+  }
+  const std::string cmd = "timeout 300 soffice --headless --norestore -env:UserInstallation=file://" + Path("profile") +
+                          " --convert-to fods --outdir '" + Path("fods") + "'" + files + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].File);
+    TFlatView before(Path("fods/original" + std::to_string(i) + ".fods"));
+    TFlatView after(Path("fods/crossed" + std::to_string(i) + ".fods"));
+    ASSERT_TRUE(before.Loaded());
+    ASSERT_TRUE(after.Loaded());
+    TItems expected = before.Items(), actual = after.Items();
+    for (const char* key : {"page setup Data", "print ranges Data"}) {
+      ASSERT_EQ(expected.count(key), 1u) << key;
+      EXPECT_EQ(actual[key], expected[key]) << key;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cellora

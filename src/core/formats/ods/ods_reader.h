@@ -18,6 +18,7 @@
 #include "formats/registry.h"
 #include "formats/spread_reader_writer.h"
 #include "formats/zip/unzipper.h"
+#include "model/page_layout.h"
 #include "model/workbook.h"
 
 namespace cellora {
@@ -104,6 +105,7 @@ class TsSpreadOpenDocReader : public TsCustomSpreadReader {
   void KeepPackageMembers();
   void KeepStyles(const pugi::xml_node& root);
   void KeepTableContent(const pugi::xml_node& table, TsWorksheet& sheet, const std::string& masterPage);
+  void ReadTablePageLayout(const pugi::xml_node& table, TsWorksheet& sheet, const std::string& masterPage);
   void KeepCellShapes(const pugi::xml_node& cell, uint32_t row, uint32_t col);
   void NoteValidationCells(const pugi::xml_node& row, uint32_t firstRow, uint32_t lastRow);
   void KeepValidations(const pugi::xml_node& validations);
@@ -156,6 +158,7 @@ class TsSpreadOpenDocReader : public TsCustomSpreadReader {
   std::unordered_map<std::string, std::vector<TsKeptRange>> validationCells_;
   std::map<std::tuple<std::string, TsWorksheet*, uint32_t, uint32_t>, size_t> validationTail_;
   std::vector<std::string> masterPageNames_;  // the page styles of styles.xml
+  std::map<std::string, TsPageLayout, std::less<>> pageLayouts_;  // by page style name
   // Page styles that set more than the margins (orientation, paper, scaling, headers...).
   std::set<std::string> setupPages_;
 };

@@ -463,6 +463,7 @@ void TsSpreadOpenDocReader::ReadTable(const pugi::xml_node& table, TsWorksheet& 
   limitLogged_ = false;
   auto style = tableStyles_.find(table.attribute("table:style-name").value());
   KeepTableContent(table, sheet, style != tableStyles_.end() ? style->second.MasterPage : std::string());
+  ReadTablePageLayout(table, sheet, style != tableStyles_.end() ? style->second.MasterPage : std::string());
   if (style != tableStyles_.end()) {
     if (style->second.Hidden) sheet.Options.Include(soHidden);
     if (style->second.TabColor != scNotDefined) sheet.SetTabColor(style->second.TabColor);
@@ -526,6 +527,17 @@ TsCryptoInfo TsSpreadOpenDocReader::ReadProtectionKey(const pugi::xml_node& tabl
   return info;
 }
 
+namespace {
+
+// The header rows or columns of a table are the lines its page layout repeats.
+void SetRepeatedLines(TsRepeatedLines& span, uint32_t first, uint32_t next, uint32_t limit) {
+  if (next <= first || first >= limit) return;
+  span.First = first;
+  span.Last = std::min(next, limit) - 1;
+}
+
+}  // namespace
+
 void TsSpreadOpenDocReader::ReadTableChildren(const pugi::xml_node& parent) {
   if (++depth_ > kMaxDepth) {
     --depth_;
@@ -541,8 +553,15 @@ void TsSpreadOpenDocReader::ReadTableChildren(const pugi::xml_node& parent) {
     name += 6;
     if (Is(name, "table-row")) ReadRow(n);
     else if (Is(name, "table-column")) ReadColumn(n);
-    else if (Is(name, "table-header-rows") || Is(name, "table-rows") ||
-             Is(name, "table-row-group") || Is(name, "table-header-columns") ||
+    else if (Is(name, "table-header-rows")) {
+      const uint32_t first = nextRow_;
+      ReadTableChildren(n);
+      SetRepeatedLines(sheet_->PageLayout.RepeatedRows, first, nextRow_, readLimits_.MaxRowCount);
+    } else if (Is(name, "table-header-columns")) {
+      const uint32_t first = nextCol_;
+      ReadTableChildren(n);
+      SetRepeatedLines(sheet_->PageLayout.RepeatedCols, first, nextCol_, readLimits_.MaxColCount);
+    } else if (Is(name, "table-rows") || Is(name, "table-row-group") ||
              Is(name, "table-columns") || Is(name, "table-column-group"))
       ReadTableChildren(n);
   }

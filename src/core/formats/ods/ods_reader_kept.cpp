@@ -11,6 +11,7 @@
 #include "base/messages.h"
 #include "formats/ai_answers_part.h"
 #include "formats/ods/ods_kept.h"
+#include "formats/ods/ods_page_layout.h"
 #include "formats/ods/ods_reader.h"
 #include "formats/registry.h"
 #include "formats/xml/xml_document.h"
@@ -160,12 +161,28 @@ void TsSpreadOpenDocReader::KeepStyles(const pugi::xml_node& root) {
     if (!Is(s.name(), "style:master-page")) continue;
     const std::string name = s.attribute("style:name").value();
     masterPageNames_.push_back(name);
+    ReadOdsPageLayout(s, layoutsNode, pageLayouts_[name]);
     if (PageStyleSetsUp(s, layoutsNode)) setupPages_.insert(name);
   }
   for (pugi::xml_node s = root.child("office:automatic-styles").first_child(); s; s = s.next_sibling())
     if (s.type() == pugi::node_element) layouts += OdsFragmentXml(s);
   kept.AddFragment(std::string(kKeptPageStyles), std::move(layouts));
   kept.AddFragment(std::string(kKeptMasterStyles), std::move(pages));
+}
+
+void TsSpreadOpenDocReader::ReadTablePageLayout(const pugi::xml_node& table, TsWorksheet& sheet,
+                                                const std::string& masterPage) {
+  if (auto it = pageLayouts_.find(masterPage); it != pageLayouts_.end()) sheet.PageLayout = it->second;
+  std::vector<TsKeptRange> ranges;
+  if (const char* text = table.attribute("table:print-ranges").value(); *text) {
+    try {
+      if (ParseOdsRangeList(workbook_, text, &sheet, ranges))
+        for (const TsKeptRange& r : ranges)
+          if (r.Sheet == &sheet) sheet.PageLayout.PrintRanges.push_back(r.Range);
+    } catch (const ETabulo&) {
+      // print ranges that do not read are left out of the page layout (and kept as written)
+    }
+  }
 }
 
 void TsSpreadOpenDocReader::KeepTableContent(const pugi::xml_node& table, TsWorksheet& sheet,

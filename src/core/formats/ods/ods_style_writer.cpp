@@ -1,6 +1,7 @@
 #include "formats/ods/ods_style_writer.h"
 
 #include "formats/ods/ods_kept.h"
+#include "formats/ods/ods_page_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -302,9 +303,14 @@ void TsOdsStyleWriter::WriteStylesPart(TsOdsTextBuffer& out) const {
   };
   out << "<office:automatic-styles>";
   if (!keptDefault) out << "<style:page-layout style:name=\"" << layout << "1\">" << kPageLayoutBody;
-  for (int32_t i = 0; i < workbook_.GetWorksheetCount(); ++i)
-    if (madeHere(*workbook_.GetWorksheetByIndex(i)))
+  for (int32_t i = 0; i < workbook_.GetWorksheetCount(); ++i) {
+    const TsWorksheet& sheet = *workbook_.GetWorksheetByIndex(i);
+    if (!madeHere(sheet)) continue;
+    if (sheet.PageLayout.IsDefault())
       out << "<style:page-layout style:name=\"" << layout << int64_t{i + 3} << "\">" << kPageLayoutBody;
+    else
+      out << ods::OdsPageLayoutXml(layout + std::to_string(i + 3), sheet.PageLayout);
+  }
   if (keptLayouts) out << keptLayouts->Data;
   out << "</office:automatic-styles><office:master-styles>";
   if (!keptDefault)
@@ -314,13 +320,18 @@ void TsOdsStyleWriter::WriteStylesPart(TsOdsTextBuffer& out) const {
            "/></style:master-page>";
   if (keptMasters) out << keptMasters->Data;
   for (int32_t i = 0; i < workbook_.GetWorksheetCount(); ++i) {
-    if (!madeHere(*workbook_.GetWorksheetByIndex(i))) continue;
-    const std::string& name = workbook_.GetWorksheetByIndex(i)->Name();
+    const TsWorksheet& sheet = *workbook_.GetWorksheetByIndex(i);
+    if (!madeHere(sheet)) continue;
+    const std::string& name = sheet.Name();
     out << "<style:master-page style:name=\"PageStyle_5f_" << OdsEncodeStyleName(name)
         << "\" style:display-name=\"PageStyle_" << Escaped(name)
-        << "\" style:page-layout-name=\"" << layout << int64_t{i + 3}
-        << "\"><style:header /><style:header-left style:display=\"false\" /><style:footer />"
-           "<style:footer-left style:display=\"false\" /></style:master-page>";
+        << "\" style:page-layout-name=\"" << layout << int64_t{i + 3} << "\">";
+    if (sheet.PageLayout.IsDefault())
+      out << "<style:header /><style:header-left style:display=\"false\" /><style:footer />"
+             "<style:footer-left style:display=\"false\" />";
+    else
+      out << ods::OdsMasterPageContent(sheet.PageLayout);
+    out << "</style:master-page>";
   }
   out << "</office:master-styles></office:document-styles>";
 }

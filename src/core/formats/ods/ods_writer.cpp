@@ -356,6 +356,33 @@ void TsSpreadOpenDocWriter::WriteTableProtection() {
   *out_ << " />";
 }
 
+namespace {
+
+// Repeated lines of the page layout within the format's limits.
+struct THeaderSpan {
+  bool Valid = false;
+  uint32_t First = 0, Last = 0;
+  // Where a run of lines from `line` must end at the latest so that it does not cross the
+  // span's edges.
+  uint32_t Stop(uint32_t line, uint32_t stop) const {
+    if (!Valid) return stop;
+    if (line < First) return std::min(stop, First);
+    if (line <= Last) return std::min(stop, Last + 1);
+    return stop;
+  }
+};
+
+THeaderSpan HeaderSpan(const TsRepeatedLines& span, uint32_t limit) {
+  THeaderSpan h;
+  if (!span.Defined() || span.First >= limit) return h;
+  h.Valid = true;
+  h.First = static_cast<uint32_t>(span.First);
+  h.Last = static_cast<uint32_t>(std::min<int64_t>(std::max(span.Last, span.First), limit - 1));
+  return h;
+}
+
+}  // namespace
+
 void TsSpreadOpenDocWriter::WriteColumns() {
   auto look = [&](uint32_t c, std::string& style, bool& hidden) {
     const TCol* rec = sheet_->FindCol(c);
@@ -364,23 +391,36 @@ void TsSpreadOpenDocWriter::WriteColumns() {
     style = styles_->ColumnStyleName(width, pageBreak);
     hidden = rec && rec->Options.Contains(croHidden);
   };
-  for (uint32_t c = 0; c <= lastCol_;) {
+  // The columns repeated on every printed page are the header columns.
+  const THeaderSpan header = HeaderSpan(sheet_->PageLayout.RepeatedCols, limits_.MaxColCount);
+  const uint32_t last = header.Valid ? std::max(lastCol_, header.Last) : lastCol_;
+  for (uint32_t c = 0; c <= last;) {
     std::string style, nextStyle;
     bool hidden = false, nextHidden = false;
     look(c, style, hidden);
     uint32_t n = 1;
-    while (c + n <= lastCol_) {
+    const uint32_t stop = header.Stop(c, last + 1);
+    while (c + n < stop) {
       look(c + n, nextStyle, nextHidden);
       if (nextStyle != style || nextHidden != hidden) break;
       ++n;
     }
-    if (c + n > lastCol_ && hasRowFormats_) n = limits_.MaxColCount - c;
+    if (c + n > last && hasRowFormats_ && (!header.Valid || c > header.Last)) n = limits_.MaxColCount - c;
+    if (header.Valid && c == header.First) *out_ << "<table:table-header-columns>";
     *out_ << "<table:table-column table:style-name=\"" << style << "\"";
     if (n > 1) *out_ << " table:number-columns-repeated=\"" << int64_t{n} << "\"";
     *out_ << " table:default-cell-style-name=\"Default\"";
     if (hidden) *out_ << " table:visibility=\"collapse\"";
     *out_ << " />";
     c += n;
+    if (header.Valid && c == header.Last + 1) {
+      *out_ << "</table:table-header-columns>";
+      if (c > last && hasRowFormats_ && c < limits_.MaxColCount) {
+        look(c, style, hidden);
+        *out_ << "<table:table-column table:style-name=\"" << style << "\" table:number-columns-repeated=\""
+              << int64_t{limits_.MaxColCount - c} << "\" table:default-cell-style-name=\"Default\" />";
+      }
+    }
   }
 }
 
@@ -388,15 +428,28 @@ void TsSpreadOpenDocWriter::WriteRows() {
   auto it = sheet_->Cells.begin();
   auto end = sheet_->Cells.end();
   std::vector<const TCell*> rowCells;
-  for (uint32_t r = 0; r <= lastRow_;) {
+  // The rows repeated on every printed page are the header rows.
+  const THeaderSpan header = HeaderSpan(sheet_->PageLayout.RepeatedRows, limits_.MaxRowCount);
+  const uint32_t last = header.Valid ? std::max(lastRow_, header.Last) : lastRow_;
+  auto open = [&](uint32_t r) {
+    if (header.Valid && r == header.First) *out_ << "<table:table-header-rows>";
+  };
+  auto close = [&](uint32_t next) {
+    if (header.Valid && next == header.Last + 1) *out_ << "</table:table-header-rows>";
+  };
+  for (uint32_t r = 0; r <= last;) {
     while (it != end && (*it)->Row < r) ++it;
     if (it == end || (*it)->Row > r) {
-      uint32_t stop = it == end ? lastRow_ + 1 : std::min((*it)->Row, lastRow_ + 1);
+      uint32_t stop = it == end ? last + 1 : std::min((*it)->Row, last + 1);
+      stop = header.Stop(r, stop);
       uint32_t count = stop - r;
+      open(r);
       WriteEmptyRows(r, count);
       r = stop;
+      close(r);
       continue;
     }
+    open(r);
     rowCells.clear();
     for (; it != end && (*it)->Row == r; ++it)
       if ((*it)->Col < limits_.MaxColCount) rowCells.push_back(*it);
@@ -425,9 +478,10 @@ void TsSpreadOpenDocWriter::WriteRows() {
     if (c < rowEnd) WriteEmptyRun(r, c, rowEnd);
     *out_ << "</table:table-row>";
     ++r;
+    close(r);
   }
-  if (hasColFormats_ && lastRow_ + 1 < limits_.MaxRowCount)
-    WriteEmptyRows(lastRow_ + 1, limits_.MaxRowCount - lastRow_ - 1);
+  if (hasColFormats_ && last + 1 < limits_.MaxRowCount)
+    WriteEmptyRows(last + 1, limits_.MaxRowCount - last - 1);
 }
 
 // A cell under a merge keeps its value, formula and comment as a covered cell: the cell is

@@ -140,7 +140,16 @@ void TsSpreadOpenDocWriter::WriteKeptValidations() {
 }
 
 void TsSpreadOpenDocWriter::WriteKeptTableAttributes() {
-  for (const TsKeptFragment* f : LiveFragments(sheet_->Kept, kKeptPrintRanges)) {
+  const std::vector<const TsKeptFragment*> kept = LiveFragments(sheet_->Kept, kKeptPrintRanges);
+  if (kept.empty() && !sheet_->PageLayout.PrintRanges.empty()) {
+    // The page layout's print ranges, when the file they came from was not this format's.
+    std::vector<TsKeptRange> ranges;
+    for (const TsCellRange& r : sheet_->PageLayout.PrintRanges) ranges.push_back({sheet_, r});
+    *out_ << " table:print-ranges=\"";
+    out_->EscapedAttr(OdsRangeListText(ranges, false));
+    *out_ << "\"";
+  }
+  for (const TsKeptFragment* f : kept) {
     std::vector<TsKeptRange> ranges;
     for (const TsKeptSlot& slot : f->Slots)
       for (const TsKeptRange& r : slot.Ranges)

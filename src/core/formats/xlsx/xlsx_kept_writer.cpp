@@ -187,3 +187,22 @@ void TsSpreadOOXMLWriter::AddKeptParts(TZipper& zipper, const std::function<TMem
 }
 
 }  // namespace cellora
+
+namespace cellora {
+
+bool TsSpreadOOXMLWriter::KeepsPageSetup(const TsWorksheet& sheet) const {
+  if (!writeKept_) return false;
+  for (const auto& f : sheet.Kept.Fragments)
+    if (f->Name == "pageMargins" || f->Name == "pageSetup" || f->Name == "printOptions" || f->Name == "headerFooter")
+      return true;
+  return false;
+}
+
+bool TsSpreadOOXMLWriter::KeepsPrintNames(const TsWorksheet& sheet) const {
+  if (!writeKept_) return false;
+  for (const auto& f : sheet.Kept.Fragments)
+    if (f->Name == "definedName" && f->Kind == "page setup") return true;
+  return false;
+}
+
+}  // namespace cellora

@@ -9,6 +9,7 @@
 #include "formats/builtin_formats.h"
 #include "formats/ai_answers_part.h"
 #include "formats/xlsx/xlsx_common.h"
+#include "formats/xlsx/xlsx_page_layout.h"
 #include "formats/xlsx/xlsx_kept.h"
 #include "formats/xlsx/xlsx_xml.h"
 #include "formats/xml/xml_document.h"
@@ -234,6 +235,11 @@ bool TsSpreadOOXMLReader::ReadDefinedName(const pugi::xml_node& node, bool lastT
   }
   if ((name == "_xlnm.Print_Area" || name == "_xlnm.Print_Titles") && sheetIndex < 0)
     workbook_.AddErrorMsg(fmt::sprintf(msg::kNoLocalSheetId, name));
+  if ((name == "_xlnm.Print_Area" || name == "_xlnm.Print_Titles") && sheetIndex >= 0) {
+    TsPageLayout& layout = sheets_[static_cast<size_t>(sheetIndex)].Sheet->PageLayout;
+    if (!(name == "_xlnm.Print_Area" ? ReadPrintAreaName(text, layout) : ReadPrintTitlesName(text, layout)))
+      workbook_.AddErrorMsg(msg::kInvalidDefinedNameRange);
+  }
   // Names of features (print ranges and titles, filter ranges), names of constants, formulas,
   // several ranges or unknown sheets are kept as written; the model holds plain ranges.
   std::string sheet1, sheet2;

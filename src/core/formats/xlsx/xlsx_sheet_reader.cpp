@@ -10,6 +10,7 @@
 #include "base/exceptions.h"
 #include "base/messages.h"
 #include "formats/xlsx/xlsx_common.h"
+#include "formats/xlsx/xlsx_page_layout.h"
 #include "formats/xlsx/xlsx_reader.h"
 #include "formats/xlsx/xlsx_xml.h"
 #include "formats/xlsx/xml_pull_scanner.h"
@@ -565,6 +566,7 @@ void TsSpreadOOXMLReader::ReadSheetElements(const pugi::xml_node& root, const TS
   ReadHyperlinks(Child(root, "hyperlinks"), info);
   ReadTableParts(Child(root, "tableParts"), info);
   KeepSheetElements(root, info);
+  ReadXlsxPageLayout(root, sheet_->PageLayout);
   for (pugi::xml_node brk : Children(Child(root, "rowBreaks"), "brk")) {
     int64_t id = 0;
     if (ParseInt(Attr(brk, "id"), id) && id > 0 && id < int64_t{kMaxRows})

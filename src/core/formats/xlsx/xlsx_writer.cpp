@@ -14,6 +14,7 @@
 #include "base/messages.h"
 #include "formats/ai_answers_part.h"
 #include "formats/xlsx/xlsx_common.h"
+#include "formats/xlsx/xlsx_page_layout.h"
 #include "formats/xlsx/xlsx_kept.h"
 #include "formats/xlsx/xlsx_xml.h"
 #include "formats/xml/xml_document.h"
@@ -256,6 +257,8 @@ TsSpreadOOXMLWriter::TSheetParts TsSpreadOOXMLWriter::SheetParts(TsWorksheet& sh
   linkRels += AppendTableParts(text, sheet, usedIds, parts);
   own("tableParts", std::move(text));
   text.clear();
+  if (!KeepsPageSetup(sheet) && !sheet.PageLayout.IsDefault())
+    for (auto& [name, element] : XlsxPageLayoutElements(sheet.PageLayout)) own(name, std::move(element));
   AppendPageBreaks(text, sheet);
   own("rowBreaks", std::move(text));
   if (!sheet.Comments.Empty()) own("legacyDrawing", "<legacyDrawing r:id=\"" + vmlId + "\" />");
@@ -293,7 +296,9 @@ void TsSpreadOOXMLWriter::AppendSheetPr(std::string& out, const TsWorksheet& she
     for (const TsKeptFragment* f : LiveFragments(sheet.Kept))
       if (f->Name == "sheetPr") kept = f;
   if (!kept) {
-    if (tab) out += "<sheetPr>" + tabColor + "</sheetPr>";
+    const bool fit = sheet.PageLayout.FitToPages && !KeepsPageSetup(sheet);
+    if (tab || fit)
+      out += "<sheetPr>" + tabColor + (fit ? "<pageSetUpPr fitToPage=\"1\" />" : "") + "</sheetPr>";
     return;
   }
   pugi::xml_document doc;
@@ -789,6 +794,17 @@ std::string TsSpreadOOXMLWriter::WorkbookPart() {
   for (int32_t s = 0; s < count; ++s) {
     const TsDefinedNames& local = workbook_.GetWorksheetByIndex(s)->DefinedNames;
     for (int32_t i = 0; i < local.Count(); ++i) addName(local.Item(i), s);
+    // Print ranges and titles of a page layout that was not read from this format.
+    const TsWorksheet& sheet = *workbook_.GetWorksheetByIndex(s);
+    if (KeepsPrintNames(sheet)) continue;
+    auto printName = [&](const char* name, const std::string& text) {
+      if (text.empty()) return;
+      names += fmt::format("<definedName name=\"{}\" localSheetId=\"{}\">", name, s);
+      AppendXMLEscaped(names, text);
+      names += "</definedName>";
+    };
+    printName("_xlnm.Print_Area", PrintAreaNameText(sheet.Name(), sheet.PageLayout));
+    printName("_xlnm.Print_Titles", PrintTitlesNameText(sheet.Name(), sheet.PageLayout));
   }
   if (writeKept_) AppendKeptDefinedNames(names);
   if (!names.empty()) pieces.push_back({WorkbookElementOrder("definedNames"), "<definedNames>" + names + "</definedNames>"});

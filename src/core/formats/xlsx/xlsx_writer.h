@@ -120,6 +120,10 @@ class TsSpreadOOXMLWriter : public TsCustomSpreadWriter {
   std::set<std::string> RelationIds(const std::vector<TsKeptRelation>& rels) const;
   // The fragments of `content` that go into a part (not stale), in the order read.
   std::vector<const TsKeptFragment*> LiveFragments(const TsKeptContent& content) const;
+  // The sheet's page setup elements, or its print names, are written back as read from this
+  // format; otherwise they come from the sheet's page layout.
+  bool KeepsPageSetup(const TsWorksheet& sheet) const;
+  bool KeepsPrintNames(const TsWorksheet& sheet) const;
   std::string Render(const TsKeptFragment& fragment, const std::set<std::string>& writtenIds,
                      bool& empty, const std::vector<std::pair<std::string, std::string>>& attrs = {});
   void AppendKeptPieces(std::vector<TPiece>& pieces, const TsKeptContent& content,
