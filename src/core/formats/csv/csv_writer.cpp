@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "base/messages.h"
 #include "formats/csv/csv_encoding.h"
@@ -68,6 +69,10 @@ std::string FormatWithFloatPattern(const std::string& pattern, double value,
 }
 
 TsCSVWriter::TsCSVWriter(TsWorkbook& workbook) : TsCustomSpreadWriter(workbook) {
+  // Text lines have no row or column limit: every cell of the sheet is written, so the limit
+  // check must not report a loss.
+  limits_.MaxRowCount = std::numeric_limits<uint32_t>::max();
+  limits_.MaxColCount = std::numeric_limits<uint32_t>::max();
   formatSettings_ = GlobalCSVParams.FormatSettings;
   FillFormatSettings(formatSettings_, workbook.FormatSettings);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../formats_test_util.h"
 #include "base/exceptions.h"
 #include "formats/csv/csv_encoding.h"
@@ -32,6 +34,17 @@ class CsvReadWrite : public testing::TempFolderTest {
     return std::string(stream.View());
   }
 };
+
+// Text lines have no row or column limit: a cell far out is written, and nothing is reported lost.
+TEST_F(CsvReadWrite, CellsBeyondTheLimitsOfOtherFormatsAreWrittenWithoutAWarning) {
+  TsWorkbook book;
+  TsWorksheet* sheet = book.AddWorksheet("S");
+  sheet->WriteNumber(70000, 300, 5);
+  const std::string bytes = WriteBytes(book);
+  EXPECT_TRUE(book.Log.empty()) << book.ErrorMsg();
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 70001);
+  EXPECT_NE(bytes.find(std::string(300, ',') + "5"), std::string::npos);
+}
 
 TEST_F(CsvReadWrite, RoundTripOfSpecialTexts) {
   TsWorkbook book;
