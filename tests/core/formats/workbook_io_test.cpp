@@ -160,16 +160,22 @@ TEST_F(WorkbookIO, ReadReplacesThePreviousContent) {
   EXPECT_EQ(book.FileName, path);
 }
 
+// A format with limits logs what lies beyond them and writes the rest (CSV has none: see the CSV
+// tests).
 TEST_F(WorkbookIO, FormatLimitsAreLoggedNotFatal) {
   TsWorkbook book;
-  book.AddWorksheet("S")->WriteText(70000, 300, "far");
+  TsWorksheet* sheet = book.AddWorksheet("S");
+  sheet->WriteText(0, 0, "near");
+  sheet->WriteText(2000000, 20000, "far");
   TMemoryStream stream;
-  WriteToStream(book, stream, sfCSV);
-  ASSERT_EQ(book.Log.size(), 2u);
+  WriteToStream(book, stream, sfOOXML);
+  ASSERT_EQ(book.Log.size(), 2u) << book.ErrorMsg();
   EXPECT_EQ(book.Log[0],
-            "This workbook contains 70001 rows, but the selected file format does not support "
-            "more than 65536 rows.");
-  EXPECT_GT(stream.Size(), 70000u);
+            "This workbook contains 2000001 rows, but the selected file format does not support "
+            "more than 1048576 rows.");
+  TsWorkbook back;
+  ReadFromStream(back, stream, sfOOXML);
+  EXPECT_EQ(back.GetFirstWorksheet()->ReadAsText(0, 0), "near");
 }
 
 }  // namespace
