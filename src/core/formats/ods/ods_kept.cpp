@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "base/exceptions.h"
 #include "formats/ods/ods_common.h"
 #include "formats/xml/xml_document.h"
 #include "model/cell_references.h"
@@ -59,21 +60,11 @@ TsWorksheet* SheetNamed(TsWorkbook& book, std::string name) {
 }  // namespace
 
 std::string OdsFragmentXml(const pugi::xml_node& node) {
-  pugi::xml_document doc;
-  pugi::xml_node copy = doc.append_copy(node);
-  for (pugi::xml_node a = node.parent(); a && a.type() == pugi::node_element; a = a.parent()) {
-    for (pugi::xml_attribute attr = a.first_attribute(); attr; attr = attr.next_attribute()) {
-      std::string_view name = attr.name();
-      if (!name.starts_with("xmlns:") || copy.attribute(attr.name())) continue;
-      std::string_view prefix = name.substr(6);
-      // The parts the writer makes declare these themselves.
-      if (OdsNamespaceDecls({prefix}) == " " + std::string(name) + "=\"" + attr.value() + "\"") continue;
-      copy.append_attribute(attr.name()).set_value(attr.value());
-    }
-  }
-  std::ostringstream out;
-  copy.print(out, "", pugi::format_raw | pugi::format_no_declaration);
-  return out.str();
+  // The parts the writer makes declare the usual prefixes themselves, and no default namespace.
+  return SelfContainedXml(node, [](std::string_view name, std::string_view value) {
+    if (name == "xmlns") return true;
+    return OdsNamespaceDecls({name.substr(6)}) == " " + std::string(name) + "=\"" + std::string(value) + "\"";
+  });
 }
 
 bool ParseOdsRangeList(TsWorkbook& book, std::string_view text, TsWorksheet* context,
@@ -123,7 +114,11 @@ bool OdsTextNamesCells(std::string_view text) {
   return false;
 }
 
-bool AddOdsRangeSlots(TsWorkbook& book, TsKeptFragment& fragment, TsWorksheet* context) {
+namespace {
+
+// Adds a slot for every attribute of the fragment's markup that names cells; false when one of
+// them could not be followed.
+bool AddRangeSlots(TsWorkbook& book, TsKeptFragment& fragment, TsWorksheet* context) {
   pugi::xml_document doc;
   LoadXMLDocument(doc, fragment.Data, fragment.Name);
   std::vector<pugi::xml_node> elements = ElementsInOrder(doc.document_element());
@@ -167,6 +162,18 @@ bool AddOdsRangeSlots(TsWorkbook& book, TsKeptFragment& fragment, TsWorksheet* c
     }
   }
   return ok;
+}
+
+}  // namespace
+
+void FollowOdsRanges(TsWorkbook& book, TsKeptFragment& fragment, TsWorksheet* context) {
+  bool followed = false;
+  try {
+    followed = AddRangeSlots(book, fragment, context);
+  } catch (const ETabulo&) {
+    fragment.Slots.clear();
+  }
+  if (!followed) fragment.Binding = kbWorkbook;
 }
 
 std::string OdsReferencedMember(std::string_view href) {

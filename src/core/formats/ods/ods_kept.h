@@ -57,9 +57,10 @@ bool ParseOdsRangeList(TsWorkbook& book, std::string_view text, TsWorksheet* con
                        std::vector<TsKeptRange>& ranges);
 std::string OdsRangeListText(const std::vector<TsKeptRange>& ranges, bool single);
 
-// Adds a slot for every attribute of the fragment's markup that names cells. False when one of
-// them could not be followed (the fragment then goes stale with an edit).
-bool AddOdsRangeSlots(TsWorkbook& book, TsKeptFragment& fragment, TsWorksheet* context);
+// Adds a slot for every attribute of the fragment's markup that names cells, so that they follow
+// row and column edits. When one of them cannot be followed (or the markup does not parse), the
+// fragment is bound to the workbook instead: it then goes stale with an edit.
+void FollowOdsRanges(TsWorkbook& book, TsKeptFragment& fragment, TsWorksheet* context);
 
 // True when a formula or condition text names cells (rather than holding constants only).
 bool OdsTextNamesCells(std::string_view text);

@@ -113,12 +113,7 @@ void TsSpreadOpenDocReader::KeepPackageMembers() {
     if (!folder.empty()) folders.insert(std::string(folder));
     // The data of a chart is named by ranges that follow row and column edits.
     if (name.ends_with("/content.xml")) {
-      try {
-        if (!AddOdsRangeSlots(workbook_, *part, workbook_.GetFirstWorksheet())) part->Binding = kbWorkbook;
-      } catch (const ETabulo&) {
-        part->Slots.clear();
-        part->Binding = kbWorkbook;
-      }
+      FollowOdsRanges(workbook_, *part, workbook_.GetFirstWorksheet());
     }
     kept.Parts.push_back(std::move(part));
   }
@@ -203,13 +198,7 @@ void TsSpreadOpenDocReader::KeepTableContent(const pugi::xml_node& table, TsWork
   auto keep = [&](const pugi::xml_node& node, std::string name, const char* kind) {
     TsKeptFragment& f = kept.AddFragment(std::move(name), OdsFragmentXml(node));
     f.Kind = kind;
-    bool followed = false;
-    try {
-      followed = AddOdsRangeSlots(workbook_, f, &sheet);
-    } catch (const ETabulo&) {
-      f.Slots.clear();
-    }
-    if (!followed) f.Binding = kbWorkbook;
+    FollowOdsRanges(workbook_, f, &sheet);
     return &f;
   };
   if (pugi::xml_node forms = table.child("office:forms"); forms.first_child()) {
@@ -230,13 +219,7 @@ void TsSpreadOpenDocReader::KeepCellShapes(const pugi::xml_node& cell, uint32_t 
     if (shape.type() != pugi::node_element || std::strncmp(name, "draw:", 5) != 0) continue;
     TsKeptFragment& f = sheet_->Kept.AddFragment(std::string(kKeptCellShape), OdsFragmentXml(shape));
     f.Kind = ShapeKind(shape);
-    bool followed = false;
-    try {
-      followed = AddOdsRangeSlots(workbook_, f, sheet_);
-    } catch (const ETabulo&) {
-      f.Slots.clear();
-    }
-    if (!followed) f.Binding = kbWorkbook;
+    FollowOdsRanges(workbook_, f, sheet_);
     TsKeptSlot anchor;
     anchor.Style = kOdsAnchor;
     anchor.Ranges.push_back({sheet_, {row, col, row, col}});
@@ -272,13 +255,7 @@ void TsSpreadOpenDocReader::KeepValidations(const pugi::xml_node& validations) {
        v = v.next_sibling("table:content-validation")) {
     TsKeptFragment& f = workbook_.Kept.AddFragment(std::string(kKeptValidation), OdsFragmentXml(v));
     f.Kind = "data validation";
-    bool followed = false;
-    try {
-      followed = AddOdsRangeSlots(workbook_, f, workbook_.GetFirstWorksheet());
-    } catch (const ETabulo&) {
-      f.Slots.clear();
-    }
-    if (!followed) f.Binding = kbWorkbook;
+    FollowOdsRanges(workbook_, f, workbook_.GetFirstWorksheet());
     TsKeptSlot cells;
     cells.Style = kOdsCells;
     if (auto it = validationCells_.find(v.attribute("table:name").value()); it != validationCells_.end())
@@ -292,13 +269,7 @@ void TsSpreadOpenDocReader::KeepValidations(const pugi::xml_node& validations) {
 void TsSpreadOpenDocReader::KeepDatabaseRange(const pugi::xml_node& range) {
   TsKeptFragment& f = workbook_.Kept.AddFragment(std::string(kKeptDatabaseRange), OdsFragmentXml(range));
   f.Kind = Is(range.attribute("table:display-filter-buttons").value(), "true") ? "autofilter" : "";
-  bool followed = false;
-  try {
-    followed = AddOdsRangeSlots(workbook_, f, workbook_.GetFirstWorksheet());
-  } catch (const ETabulo&) {
-    f.Slots.clear();
-  }
-  if (!followed) f.Binding = kbWorkbook;
+  FollowOdsRanges(workbook_, f, workbook_.GetFirstWorksheet());
 }
 
 // A name the model does not take (an address it cannot read, a sheet that is not there) is

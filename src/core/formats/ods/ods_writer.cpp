@@ -492,11 +492,22 @@ void TsSpreadOpenDocWriter::WriteCoveredCell(const TCell* cell) {
     return;
   }
   constexpr std::string_view kOpen = "<table:table-cell", kClose = "</table:table-cell>";
+  std::string text = CellMarkup(cell, false);
+  if (text.starts_with(kOpen)) text.replace(0, kOpen.size(), "<table:covered-table-cell");
+  if (text.ends_with(kClose))
+    text.replace(text.size() - kClose.size(), kClose.size(), "</table:covered-table-cell>");
+  *out_ << text;
+}
+
+std::string TsSpreadOpenDocWriter::CellMarkup(const TCell* cell, bool covered) {
   TMemoryStream scratch;
   std::unique_ptr<TsOdsTextBuffer> content = std::move(out_);
   out_ = std::make_unique<TsOdsTextBuffer>(scratch, SIZE_MAX);
   try {
-    WriteCell(*contentStream_, cell);
+    if (covered)
+      WriteCoveredCell(cell);
+    else
+      WriteCell(*contentStream_, cell);
   } catch (...) {
     out_->Text().clear();
     out_ = std::move(content);
@@ -505,10 +516,7 @@ void TsSpreadOpenDocWriter::WriteCoveredCell(const TCell* cell) {
   std::string text = std::move(out_->Text());
   out_->Text().clear();
   out_ = std::move(content);
-  if (text.starts_with(kOpen)) text.replace(0, kOpen.size(), "<table:covered-table-cell");
-  if (text.ends_with(kClose))
-    text.replace(text.size() - kClose.size(), kClose.size(), "</table:covered-table-cell>");
-  *out_ << text;
+  return text;
 }
 
 // Virtual mode: the cells come from the sheet's event, row by row, and are not stored.

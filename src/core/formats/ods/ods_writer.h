@@ -56,6 +56,8 @@ class TsSpreadOpenDocWriter : public TsCustomSpreadWriter {
   void WriteRows();
   void WriteVirtualRows();
   void WriteCoveredCell(const TCell* cell);
+  // The markup WriteCell (or WriteCoveredCell) gives the cell, captured instead of written.
+  std::string CellMarkup(const TCell* cell, bool covered);
   void WriteEmptyRows(uint32_t row, uint32_t count);
   void WriteEmptyRun(uint32_t row, uint32_t fromCol, uint32_t toCol);
   void WritePlainEmptyRun(uint32_t row, uint32_t fromCol, uint32_t toCol);

@@ -267,20 +267,7 @@ bool TsSpreadOpenDocWriter::SameExtras(uint32_t row1, uint32_t row2) const {
 }
 
 void TsSpreadOpenDocWriter::WriteCellWithExtras(const TCell* cell, bool covered, const TCellExtra* extra) {
-  TMemoryStream scratch;
-  std::unique_ptr<TsOdsTextBuffer> content = std::move(out_);
-  out_ = std::make_unique<TsOdsTextBuffer>(scratch, SIZE_MAX);
-  try {
-    if (covered) WriteCoveredCell(cell);
-    else WriteCell(*contentStream_, cell);
-  } catch (...) {
-    out_->Text().clear();
-    out_ = std::move(content);
-    throw;
-  }
-  std::string text = std::move(out_->Text());
-  out_->Text().clear();
-  out_ = std::move(content);
+  std::string text = CellMarkup(cell, covered);
   const std::string_view tag = covered ? "table:covered-table-cell" : "table:table-cell";
   if (!extra->Attributes.empty() && text.size() > tag.size() + 1) text.insert(tag.size() + 1, extra->Attributes);
   if (!extra->Children.empty()) {

@@ -218,24 +218,10 @@ std::string_view OrderingName(const pugi::xml_node& node) {
 }
 
 std::string FragmentXml(const pugi::xml_node& node) {
-  pugi::xml_document doc;
-  pugi::xml_node copy = doc.append_copy(node);
-  // Declarations of the ancestors, nearest first, unless the element declares the prefix itself.
-  for (pugi::xml_node a = node.parent(); a && a.type() == pugi::node_element; a = a.parent()) {
-    for (pugi::xml_attribute attr = a.first_attribute(); attr; attr = attr.next_attribute()) {
-      std::string_view name = attr.name();
-      if (name != "xmlns" && !name.starts_with("xmlns:")) continue;
-      if (copy.attribute(attr.name())) continue;
-      // The parts the writer makes declare these themselves.
-      if ((name == "xmlns" && std::string_view(attr.value()) == kTransitionalMain) ||
-          (name == "xmlns:r" && std::string_view(attr.value()) == kTransitionalRels))
-        continue;
-      copy.append_attribute(attr.name()).set_value(attr.value());
-    }
-  }
-  std::ostringstream out;
-  copy.print(out, "", pugi::format_raw | pugi::format_no_declaration);
-  return out.str();
+  // The parts the writer makes declare these themselves.
+  return SelfContainedXml(node, [](std::string_view name, std::string_view value) {
+    return (name == "xmlns" && value == kTransitionalMain) || (name == "xmlns:r" && value == kTransitionalRels);
+  });
 }
 
 std::vector<pugi::xml_node> ElementsInOrder(const pugi::xml_node& root) {

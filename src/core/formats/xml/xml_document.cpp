@@ -2,6 +2,8 @@
 
 #include <fmt/printf.h>
 
+#include <sstream>
+
 #include "base/exceptions.h"
 #include "base/messages.h"
 
@@ -38,6 +40,23 @@ void LoadXMLDocumentInPlace(pugi::xml_document& doc, TMemoryStream& stream, std:
   const pugi::xml_parse_result result =
       doc.load_buffer_inplace(stream.Data(), static_cast<size_t>(stream.Size()), kParseOptions);
   CheckResult(doc, result, partName);
+}
+
+std::string SelfContainedXml(const pugi::xml_node& node,
+                             const std::function<bool(std::string_view, std::string_view)>& declaredByPart) {
+  pugi::xml_document doc;
+  pugi::xml_node copy = doc.append_copy(node);
+  for (pugi::xml_node a = node.parent(); a && a.type() == pugi::node_element; a = a.parent()) {
+    for (pugi::xml_attribute attr = a.first_attribute(); attr; attr = attr.next_attribute()) {
+      const std::string_view name = attr.name();
+      if (name != "xmlns" && !name.starts_with("xmlns:")) continue;
+      if (copy.attribute(attr.name()) || declaredByPart(name, attr.value())) continue;
+      copy.append_attribute(attr.name()).set_value(attr.value());
+    }
+  }
+  std::ostringstream out;
+  copy.print(out, "", pugi::format_raw | pugi::format_no_declaration);
+  return out.str();
 }
 
 }  // namespace cellora
